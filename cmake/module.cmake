@@ -1,0 +1,34 @@
+# Common compile options for every target of the project.
+add_library(tavrel_options INTERFACE)
+target_compile_options(tavrel_options INTERFACE -Wall -Wextra -Wpedantic)
+if(TAVREL_WERROR)
+  target_compile_options(tavrel_options INTERFACE -Werror)
+endif()
+if(TAVREL_SANITIZE)
+  target_compile_options(tavrel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined)
+  target_link_options(tavrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tavrel_module(NAME <name> DEPS <targets...>): a static library of every .cpp in the calling
+# folder (not its subfolders, which are modules of their own).
+function(tavrel_module)
+  cmake_parse_arguments(M "" "NAME" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${M_NAME} STATIC ${_sources})
+  target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${M_NAME} PUBLIC tavrel_options ${M_DEPS})
+endfunction()
+
+# tavrel_unit_tests(NAME <name> DEPS <targets...>): one GoogleTest program of every .cpp in the
+# calling folder, registered with CTest.
+function(tavrel_test_program)
+  cmake_parse_arguments(M "" "NAME" "DEPS;LABELS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${M_NAME} ${_sources})
+  target_link_libraries(${M_NAME} PRIVATE tavrel_options ${M_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${M_NAME} COMMAND ${M_NAME})
+  if(M_LABELS)
+    set_tests_properties(${M_NAME} PROPERTIES LABELS "${M_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,69 @@
+#include "core/platform/clock.hpp"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+namespace tavrel {
+
+std::int64_t RealClock::nowMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t RealClock::steadyMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Task<void> RealClock::sleepFor(std::chrono::milliseconds duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+struct ManualClock::Sleeper {
+  explicit Sleeper(const asio::any_io_executor& executor) : timer(executor) {}
+  asio::steady_timer timer;
+  bool woken = false;
+};
+
+ManualClock::ManualClock(std::int64_t wallStartMs) : wallStartMs_(wallStartMs) {}
+
+Task<void> ManualClock::sleepFor(std::chrono::milliseconds duration) {
+  auto sleeper = std::make_shared<Sleeper>(co_await asio::this_coro::executor);
+  sleeper->timer.expires_at(asio::steady_timer::time_point::max());
+  auto entry = sleepers_.emplace(steady_ + std::max<std::int64_t>(0, duration.count()), sleeper);
+  if (duration.count() <= 0) {
+    sleepers_.erase(entry);
+    co_return;
+  }
+  boost::system::error_code ec;
+  co_await sleeper->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  if (!sleeper->woken) {
+    // Cancelled before its deadline: forget the sleeper and report the cancellation.
+    for (auto it = sleepers_.begin(); it != sleepers_.end(); ++it)
+      if (it->second == sleeper) {
+        sleepers_.erase(it);
+        break;
+      }
+    throw boost::system::system_error(asio::error::operation_aborted);
+  }
+}
+
+void ManualClock::advance(std::chrono::milliseconds by) {
+  const auto target = steady_ + by.count();
+  while (!sleepers_.empty() && sleepers_.begin()->first <= target) {
+    auto [deadline, sleeper] = *sleepers_.begin();
+    sleepers_.erase(sleepers_.begin());
+    steady_ = std::max(steady_, deadline);
+    sleeper->woken = true;
+    sleeper->timer.cancel();
+  }
+  steady_ = target;
+}
+
+std::int64_t ManualClock::nextWakeIn() const {
+  return sleepers_.empty() ? -1 : sleepers_.begin()->first - steady_;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,79 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/asio.hpp"
+
+namespace tavrel {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+using HttpHeaders = std::vector<HttpHeader>;
+
+// Case-insensitive lookup of the first header called `name`.
+std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
+// Replaces every header called `name` (case-insensitively) by one with `value`.
+void setHeader(HttpHeaders& headers, std::string name, std::string value);
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  std::optional<std::string> body;
+  // The web view's credentials mode ("include", "same-origin", "omit"); the HTTP service
+  // ignores it, the view's own fetch honours it.
+  std::string credentials;
+};
+
+// A response body read chunk by chunk as the bytes arrive. read() yields the next chunk, or
+// nothing at the end; it throws HttpError when the transfer fails or is cancelled. Reading
+// honours the awaiting coroutine's cancellation slot.
+class HttpBody {
+public:
+  virtual ~HttpBody() = default;
+  virtual Task<std::optional<std::string>> read() = 0;
+  virtual void cancel() = 0;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string statusText;
+  std::string url;  // the final URL, after redirects
+  HttpHeaders headers;
+  std::shared_ptr<HttpBody> body;  // null for 101, 103, 204, 205 and 304
+
+  std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
+  bool ok() const { return status >= 200 && status <= 299; }
+};
+
+// Reads the whole body (empty when there is none); fails with HttpError past `limit` bytes.
+Task<std::string> readAll(HttpResponse& response, std::size_t limit = 64u << 20);
+
+class HttpError : public std::runtime_error {
+public:
+  enum class Kind { Refused, Network, Cancelled, TooLarge };
+  HttpError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+private:
+  Kind kind_;
+};
+
+inline constexpr std::string_view kRequestCancelled = "Request cancelled";
+
+// Anything that can carry a request: the HTTP service, the web view's own fetch.
+class HttpTransport {
+public:
+  virtual ~HttpTransport() = default;
+  // Completes once the status and headers are known; the body follows through response.body.
+  // Throws HttpError; a cancelled request fails with kRequestCancelled.
+  virtual Task<HttpResponse> send(HttpRequest request) = 0;
+};
+
+}  // namespace tavrel
