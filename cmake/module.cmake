@@ -1,6 +1,8 @@
 # Common compile options for every target of the project.
 add_library(tavrel_options INTERFACE)
-target_compile_options(tavrel_options INTERFACE -Wall -Wextra -Wpedantic)
+# g++ 12 warns on designated initialisers that leave members to their defaults, the idiom of
+# option structs here.
+target_compile_options(tavrel_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(TAVREL_WERROR)
   target_compile_options(tavrel_options INTERFACE -Werror)
 endif()

@@ -16,13 +16,13 @@ struct Sink {
   Level minimum = Level::Info;
 };
 
+Level initialLevel() {
+  const char* level = std::getenv("TAVREL_LOG_LEVEL");
+  return level && std::string_view(level) == "debug" ? Level::Debug : Level::Info;
+}
+
 Sink& sink() {
-  static Sink s = [] {
-    Sink init;
-    if (const char* level = std::getenv("TAVREL_LOG_LEVEL"); level && std::string_view(level) == "debug")
-      init.minimum = Level::Debug;
-    return init;
-  }();
+  static Sink s{.minimum = initialLevel()};
   return s;
 }
 

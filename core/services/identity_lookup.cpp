@@ -1,0 +1,92 @@
+#include "core/services/identity_lookup.hpp"
+
+#include "core/services/appwrite_query.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::string_view kMemberships = "user_organisations";
+constexpr std::string_view kKnowledgeSettings = "llm_user_settings";
+
+std::optional<std::string> firstString(const json& document, std::initializer_list<std::string_view> names) {
+  const json* value = firstPresent(document, names);
+  if (value && value->is_string()) return value->get<std::string>();
+  return std::nullopt;
+}
+
+}  // namespace
+
+Task<std::optional<std::string>> IdentityLookup::membershipOf(std::string userId) {
+  try {
+    std::vector<std::string> queries;
+    queries.push_back(appwrite_query::equal("user_id", userId));
+    queries.push_back(appwrite_query::limit(1));
+    auto list = co_await account_.listDocuments(std::string(kMemberships), std::move(queries));
+    const auto& documents = list["documents"];
+    if (documents.empty()) co_return std::nullopt;
+    auto organisation = stringField(documents.front(), "organisation_id");
+    if (!organisation || organisation->empty()) co_return std::nullopt;
+    co_return organisation;
+  } catch (const ApiError&) {
+    co_return std::nullopt;
+  }
+}
+
+Task<Identity> IdentityLookup::currentIdentity() {
+  if (cached_ && clock_.steadyMs() - cached_->obtainedAtMs < kIdentityLifetimeMs) co_return *cached_;
+  std::string userId;
+  try {
+    auto account = co_await account_.getAccount();
+    userId = stringField(account, "$id").value_or("");
+  } catch (const ApiError&) {
+  }
+  if (userId.empty()) co_return Identity{};
+  auto organisation = co_await membershipOf(userId);
+  cached_ = Identity{userId, std::move(organisation), clock_.steadyMs()};
+  co_return *cached_;
+}
+
+Task<std::string> IdentityLookup::currentUserId() { co_return (co_await currentIdentity()).userId; }
+
+Task<std::optional<std::string>> IdentityLookup::organisationIdOf(std::optional<std::string> userId) {
+  auto identity = co_await currentIdentity();
+  if (!userId || userId->empty() || *userId == identity.userId) co_return identity.organisationId;
+  co_return co_await membershipOf(*userId);
+}
+
+Task<std::optional<WorkspaceRecord>> IdentityLookup::lookupWorkspace() {
+  json account;
+  try {
+    account = co_await account_.getAccount();
+  } catch (const ApiError&) {
+    co_return std::nullopt;
+  }
+  auto userId = stringField(account, "$id").value_or("");
+  if (userId.empty()) co_return std::nullopt;
+  auto organisation = co_await membershipOf(userId);
+  co_return WorkspaceRecord{userId, stringField(account, "email").value_or(""), organisation.value_or("")};
+}
+
+Task<std::optional<KnowledgeBaseRecord>> IdentityLookup::loadKnowledgeBaseRecord() {
+  try {
+    auto account = co_await account_.getAccount();
+    auto userId = stringField(account, "$id").value_or("");
+    std::vector<std::string> queries;
+    queries.push_back(appwrite_query::equal("userId", userId));
+    queries.push_back(appwrite_query::limit(1));
+    auto list = co_await account_.listDocuments(std::string(kKnowledgeSettings), std::move(queries));
+    KnowledgeBaseRecord record{.userId = userId};
+    const auto& documents = list["documents"];
+    if (documents.empty()) co_return record;
+    const auto& document = documents.front();
+    record.datasetId = firstString(document, {"datasetId", "dataset_id"});
+    record.apiKey = firstString(document, {"apiKey", "api_key", "difyApiKey"});
+    record.name = firstString(document, {"name"});
+    if (const json* max = firstPresent(document, {"maxDocuments", "max_documents"})) record.maxDocuments = *max;
+    co_return record;
+  } catch (const ApiError&) {
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace tavrel

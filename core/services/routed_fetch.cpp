@@ -1,0 +1,33 @@
+#include "core/services/routed_fetch.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+#include "core/platform/log.hpp"
+
+namespace tavrel {
+
+Task<HttpResponse> UnreachableTransport::send(HttpRequest) {
+  throw HttpError(HttpError::Kind::Network, "Failed to fetch");
+  co_return HttpResponse{};
+}
+
+Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
+  if (shellHttp_) {
+    HttpRequest shellRequest = request;
+    shellRequest.credentials.clear();
+    std::exception_ptr failure;
+    try {
+      co_return co_await shellHttp_->send(std::move(shellRequest));
+    } catch (const HttpError& e) {
+      failure = std::current_exception();
+      log::info(std::string("HTTP service could not send ") + request.method + " " + log::redactUrl(request.url) +
+                " (" + e.what() + "); trying the web view's fetch");
+    }
+    // A cancelled call stays cancelled: the view's fetch would see the same aborted signal.
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
+  }
+  co_return co_await viewFetch_->send(std::move(request));
+}
+
+}  // namespace tavrel

@@ -1,0 +1,85 @@
+#include "core/services/service_client.hpp"
+
+#include "core/services/account_service.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::string_view kUnreachable =
+    "Cannot reach the Tavrel API. Check your connection or the API CORS allowlist.";
+
+}  // namespace
+
+Task<HttpHeaders> ServiceClient::getAuthHeader(bool force) {
+  if (!force && cached_ && clock_.steadyMs() - cached_->obtainedAtMs < kCredentialLifetimeMs)
+    co_return cached_->headers;
+  try {
+    auto token = co_await account_.createJwt();
+    HttpHeaders headers{{"X-Appwrite-JWT", std::move(token)}};
+    cached_ = CachedCredential{headers, clock_.steadyMs()};
+    co_return headers;
+  } catch (const ApiError&) {
+    // No session or no connection: send the request without a credential.
+    co_return HttpHeaders{};
+  }
+}
+
+Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, bool retried) {
+  HttpRequest request;
+  request.method = options.method;
+  request.url = apiUrl_ + path;
+  request.body = options.body;
+  request.credentials = "include";
+  request.headers.push_back({"Content-Type", "application/json"});
+  for (auto& header : co_await getAuthHeader(retried)) setHeader(request.headers, header.name, header.value);
+  for (auto& header : options.headers) setHeader(request.headers, header.name, header.value);
+
+  HttpResponse response;
+  std::string body;
+  try {
+    response = co_await fetch_.fetch(std::move(request));
+    body = co_await readAll(response);
+  } catch (const HttpError&) {
+    throw ApiError(std::string(kUnreachable), 0, "NETWORK");
+  }
+
+  if (response.status == 401 && !retried) {
+    clearAuthCache();
+    co_return co_await apiRequest(std::move(path), std::move(options), true);
+  }
+  if (!response.ok()) {
+    auto error = parseJsonObjectOrEmpty(body);
+    auto message = stringField(error, "error");
+    if (!message) message = stringField(error, "message");
+    std::optional<std::string> code;
+    if (auto it = error.find("code"); it != error.end()) {
+      if (it->is_string()) code = it->get<std::string>();
+      else if (it->is_number_integer()) code = std::to_string(it->get<long long>());
+    }
+    throw ApiError(message ? *message : "Request failed (" + std::to_string(response.status) + ")",
+                   response.status, std::move(code));
+  }
+  if (response.status == 204) co_return json();
+  auto decoded = parseJson(body);
+  co_return decoded ? std::move(*decoded) : json::object();
+}
+
+Task<json> ServiceClient::apiGet(std::string path) { return apiRequest(std::move(path)); }
+
+Task<json> ServiceClient::apiPost(std::string path, std::optional<json> body) {
+  RequestOptions options{.method = "POST"};
+  if (body) options.body = toJsonText(*body);
+  return apiRequest(std::move(path), std::move(options));
+}
+
+Task<json> ServiceClient::apiPut(std::string path, std::optional<json> body) {
+  RequestOptions options{.method = "PUT"};
+  if (body) options.body = toJsonText(*body);
+  return apiRequest(std::move(path), std::move(options));
+}
+
+Task<json> ServiceClient::apiDelete(std::string path) {
+  return apiRequest(std::move(path), RequestOptions{.method = "DELETE"});
+}
+
+}  // namespace tavrel
