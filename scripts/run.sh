@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Starts tavrel-sandbox with the demo seed on its default port and runs the client against it.
+set -euo pipefail
+build_dir=${1:-build/dev}
+data_dir=${TAVREL_SANDBOX_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/tavrel-sandbox}
+password=${TAVREL_DEMO_PASSWORD:-$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)}
+log=$(mktemp -t tavrel-sandbox.XXXXXX)
+
+"$build_dir/sandbox/tavrel-sandbox" --seed demo --data "$data_dir" --demo-password "$password" >"$log" 2>&1 &
+sandbox=$!
+trap 'kill $sandbox 2>/dev/null || true; wait $sandbox 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 1 100); do
+  grep -q '^sandbox ready' "$log" && break
+  kill -0 $sandbox 2>/dev/null || { cat "$log"; exit 1; }
+  sleep 0.1
+done
+grep -q '^sandbox ready' "$log" || { echo "the sandbox did not start"; cat "$log"; exit 1; }
+grep '^demo account:' "$log"
+eval "$(grep '^export ' "$log")"
+
+echo "checking the demo account through the core…"
+printf '%s\n' "$password" | "$build_dir/shell/tavrel-agent" --check --email demo@tavrel.test

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "core/services/appwrite_query.hpp"
+#include "core/services/routed_fetch.hpp"
+#include "tests/integration/core_fixture.hpp"
+
+namespace tavrel::test {
+namespace {
+
+using AccountIdentityTest = CoreFixture;
+
+TEST_F(AccountIdentityTest, SignInKeepsTheFallbackAndSignOutForgetsIt) {
+  EXPECT_EQ(apiErrorOf([&] { run(app->account().getAccount()); }).code, "general_unauthorized_scope");
+  signIn(*app);
+  const auto stored = credentials.load(AccountService::kFallbackName);
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored->find("a_session_" + sandbox->env("TAVREL_APPWRITE_PROJECT")), std::string::npos);
+  EXPECT_EQ(run(app->account().getAccount())["email"], sandbox->demoEmail());
+
+  run(app->account().deleteCurrentSession());
+  EXPECT_FALSE(credentials.load(AccountService::kFallbackName));
+  EXPECT_EQ(apiErrorOf([&] { run(app->account().getAccount()); }).status, 401);
+}
+
+TEST_F(AccountIdentityTest, TheSessionSurvivesARestartOfTheApp) {
+  signIn(*app);
+  const auto userId = run(app->identity().currentUserId());
+  app.reset();
+  auto restarted = makeApp(credentials);
+  EXPECT_EQ(run(restarted->identity().currentUserId()), userId);
+}
+
+TEST_F(AccountIdentityTest, SigningInWorksWhateverFallbackIsStored) {
+  signIn(*app);
+  // A session still attached (the server refuses a second one) and a stale value both give way.
+  EXPECT_NO_THROW(signIn(*app));
+  credentials.save(AccountService::kFallbackName, "{\"a_session_x\":\"stale\"}");
+  EXPECT_NO_THROW(signIn(*app));
+  EXPECT_EQ(run(app->account().getAccount())["email"], sandbox->demoEmail());
+}
+
+TEST_F(AccountIdentityTest, WrongPasswordIsTheServersError) {
+  auto error = apiErrorOf([&] { run(app->account().createEmailPasswordSession(sandbox->demoEmail(), "wrong-password")); });
+  EXPECT_EQ(error.status, 401);
+  EXPECT_EQ(error.code, "user_invalid_credentials");
+  EXPECT_EQ(error.message, "Invalid credentials. Please check the email and password.");
+}
+
+TEST_F(AccountIdentityTest, OlderServersGiveTokensOnTheSingularPath) {
+  signIn(*app);
+  sandbox->script("/v1/account/jwts", "POST",
+                  json::array({{{"status", 404},
+                                {"body",
+                                 {{"message", "Route not found."},
+                                  {"code", 404},
+                                  {"type", "general_route_not_found"},
+                                  {"version", "1.5.7"}}}}}));
+  EXPECT_FALSE(run(app->account().createJwt()).empty());
+  EXPECT_EQ(sandbox->requestCount("/v1/account/jwt"), 1);
+}
+
+TEST_F(AccountIdentityTest, DocumentServiceErrorsKeepMessageAndType) {
+  signIn(*app);
+  const auto path = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/integration_data/documents";
+  sandbox->script(path, "POST",
+                  json::array({{{"status", 429},
+                                {"body",
+                                 {{"message",
+                                   "Rate limit for the current endpoint has been exceeded. Please try again after some "
+                                   "time."},
+                                  {"code", 429},
+                                  {"type", "general_rate_limit_exceeded"},
+                                  {"version", "1.5.7"}}}}}));
+  auto error = apiErrorOf([&] { run(app->account().createDocument("integration_data", "abc", json{{"x", 1}})); });
+  EXPECT_EQ(error.status, 429);
+  EXPECT_EQ(error.code, "general_rate_limit_exceeded");
+  EXPECT_NE(error.message.find("Rate limit"), std::string::npos);
+}
+
+TEST_F(AccountIdentityTest, DocumentsAreCreatedListedReadAndUpdated) {
+  signIn(*app);
+  auto& account = app->account();
+  const auto userId = run(app->identity().currentUserId());
+  for (const char* name : {"first", "second"})
+    run(account.createDocument("test_notes", std::string("note-") + name, json{{"user_id", userId}, {"name", name}}));
+  std::vector<std::string> queries{appwrite_query::equal("user_id", userId), appwrite_query::orderDesc("$createdAt"),
+                                   appwrite_query::limit(1)};
+  auto list = run(account.listDocuments("test_notes", queries));
+  ASSERT_EQ(list["documents"].size(), 1u);
+  EXPECT_EQ(list["documents"][0]["name"], "second");
+  run(account.updateDocument("test_notes", "note-first", json{{"name", "renamed"}}));
+  auto document = run(account.getDocument("test_notes", "note-first"));
+  EXPECT_EQ(document["name"], "renamed");
+  EXPECT_EQ(document["user_id"], userId);
+  EXPECT_EQ(document["$id"], "note-first");
+}
+
+TEST_F(AccountIdentityTest, IdentityIsCachedForTenMinutes) {
+  signIn(*app);
+  auto& identity = app->identity();
+  auto first = run(identity.currentIdentity());
+  EXPECT_FALSE(first.userId.empty());
+  ASSERT_TRUE(first.organisationId);
+  run(identity.currentIdentity());
+  const auto memberships =
+      "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/user_organisations/documents";
+  EXPECT_EQ(sandbox->requestCount("/v1/account"), 1);
+  EXPECT_EQ(sandbox->requestCount(memberships), 1);
+  clock.advance(std::chrono::milliseconds(600000));
+  EXPECT_EQ(run(identity.organisationIdOf()), first.organisationId);
+  EXPECT_EQ(sandbox->requestCount("/v1/account"), 2);
+  EXPECT_EQ(sandbox->requestCount(memberships), 2);
+
+  // Another user's organisation is asked for each time and leaves the cache alone.
+  EXPECT_FALSE(run(identity.organisationIdOf(std::string("someone-else"))));
+  EXPECT_FALSE(run(identity.organisationIdOf(std::string("someone-else"))));
+  EXPECT_EQ(sandbox->requestCount(memberships), 4);
+  EXPECT_EQ(run(identity.organisationIdOf(first.userId)), first.organisationId);
+  EXPECT_EQ(sandbox->requestCount("/v1/account"), 2);
+}
+
+TEST_F(AccountIdentityTest, WithoutASessionNothingIsCached) {
+  for (int i = 0; i < 2; ++i) {
+    auto identity = run(app->identity().currentIdentity());
+    EXPECT_TRUE(identity.userId.empty());
+    EXPECT_FALSE(identity.organisationId);
+  }
+  EXPECT_EQ(sandbox->requestCount("/v1/account"), 2);
+  EXPECT_FALSE(run(app->identity().lookupWorkspace()));
+  EXPECT_FALSE(run(app->identity().loadKnowledgeBaseRecord()));
+}
+
+TEST_F(AccountIdentityTest, AFailedMembershipReadCountsAsNoOrganisation) {
+  signIn(*app);
+  const auto memberships =
+      "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/user_organisations/documents";
+  sandbox->script(memberships, "GET", json::array({{{"status", 500}, {"bodyText", "down"}}}));
+  auto identity = run(app->identity().currentIdentity());
+  EXPECT_FALSE(identity.userId.empty());
+  EXPECT_FALSE(identity.organisationId);
+}
+
+TEST_F(AccountIdentityTest, WorkspaceAndKnowledgeBaseRecords) {
+  signIn(*app);
+  auto workspace = run(app->identity().lookupWorkspace());
+  ASSERT_TRUE(workspace);
+  EXPECT_EQ(workspace->email, sandbox->demoEmail());
+  EXPECT_FALSE(workspace->organisationId.empty());
+
+  auto record = run(app->identity().loadKnowledgeBaseRecord());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->userId, workspace->userId);
+  run(app->account().createDocument("llm_user_settings", "kb-demo",
+                                    json{{"userId", workspace->userId}, {"dataset_id", "ds1"}, {"api_key", "k"},
+                                         {"name", "Main"}, {"max_documents", 40}}));
+  record = run(app->identity().loadKnowledgeBaseRecord());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->datasetId, "ds1");
+  EXPECT_EQ(record->apiKey, "k");
+  EXPECT_EQ(record->name, "Main");
+  EXPECT_EQ(record->maxDocuments, json(40));
+}
+
+// Stands for the web view's own fetch: records what reaches it.
+class RecordingViewFetch final : public HttpTransport {
+public:
+  Task<HttpResponse> send(HttpRequest request) override {
+    urls.push_back(request.url);
+    credentials = request.credentials;
+    co_return HttpResponse{.status = 204, .statusText = "No Content", .url = request.url};
+  }
+  std::vector<std::string> urls;
+  std::string credentials;
+};
+
+TEST_F(AccountIdentityTest, AddressesOffTheAllowlistGoThroughTheViewsFetch) {
+  RecordingViewFetch view;
+  RoutedFetch routed(&app->http(), view);
+  HttpRequest request{.url = "https://elsewhere.test/data", .credentials = "include"};
+  auto direct = [&]() -> Task<void> { co_await app->http().send(request); };
+  try {
+    run(direct());
+    ADD_FAILURE() << "the HTTP service sent an address off the allowlist";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::Refused);
+  }
+  auto response = run(routed.fetch(request));
+  EXPECT_EQ(response.status, 204);
+  EXPECT_EQ(view.urls, std::vector<std::string>{"https://elsewhere.test/data"});
+  EXPECT_EQ(view.credentials, "include");
+}
+
+}  // namespace
+}  // namespace tavrel::test
