@@ -1,0 +1,64 @@
+import type { ComponentChildren } from "preact";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { useObservable, useSlice, useView } from "../ui/ViewContext";
+import type { ChromeState, FrameState } from "./FrameState";
+import { NarrowHeader } from "./NarrowHeader";
+import { pageComponents } from "./pageComponents";
+import { Sidebar } from "./Sidebar";
+
+function Framed({ chrome, children }: { chrome: ChromeState; children: ComponentChildren }) {
+  const route = useObservable(useView().route);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  const closeButton = useRef<HTMLButtonElement>(null);
+  const wasOpen = useRef(false);
+
+  useEffect(() => setDrawerOpen(false), [route]);
+
+  // Focus follows the drawer: into it when it opens, back to the menu button when it closes.
+  useEffect(() => {
+    if (drawerOpen) closeButton.current?.focus();
+    else if (wasOpen.current) menuButton.current?.focus();
+    wasOpen.current = drawerOpen;
+    if (!drawerOpen) return undefined;
+    const closeOnEscape = (event: KeyboardEvent) => {
+      if (event.key === "Escape") setDrawerOpen(false);
+    };
+    document.addEventListener("keydown", closeOnEscape);
+    return () => document.removeEventListener("keydown", closeOnEscape);
+  }, [drawerOpen]);
+
+  const close = () => setDrawerOpen(false);
+  return (
+    <div class="frame">
+      <NarrowHeader
+        chrome={chrome}
+        drawerOpen={drawerOpen}
+        onOpenDrawer={() => setDrawerOpen(true)}
+        menuButton={menuButton}
+      />
+      <div class={drawerOpen ? "drawer-backdrop open" : "drawer-backdrop"} onClick={close} />
+      <Sidebar chrome={chrome} open={drawerOpen} onClose={close} closeButton={closeButton} />
+      <main class="frame-main">{children}</main>
+    </div>
+  );
+}
+
+/** The page on screen, inside the sidebar frame on guarded routes, alone on the account pages. */
+export function Frame() {
+  const frame = useSlice<FrameState>("frame");
+  const Page = frame?.page ? pageComponents[frame.page] : undefined;
+  if (!frame || !Page) return null;
+  if (!frame.chrome) {
+    return (
+      <main class="standalone-main">
+        <Page />
+      </main>
+    );
+  }
+  return (
+    <Framed chrome={frame.chrome}>
+      <Page />
+    </Framed>
+  );
+}

@@ -1,0 +1,27 @@
+import { useSlice } from "./ViewContext";
+
+function shown(value: unknown): string {
+  return typeof value === "string" ? value : JSON.stringify(value);
+}
+
+/** Draws a page slice as its title and a list of its other fields, until the page has its own drawing. */
+export function PlaceholderPage({ slice }: { slice: string }) {
+  const state = useSlice<unknown>(slice);
+  const fields = typeof state === "object" && state !== null ? Object.entries(state) : [];
+  const title = fields.find(([name]) => name === "title");
+  return (
+    <section class="page">
+      {title && <h1 class="page-title">{shown(title[1])}</h1>}
+      <dl class="page-fields">
+        {fields
+          .filter(([name]) => name !== "title")
+          .map(([name, value]) => (
+            <div key={name} class="page-field">
+              <dt>{name}</dt>
+              <dd>{shown(value)}</dd>
+            </div>
+          ))}
+      </dl>
+    </section>
+  );
+}

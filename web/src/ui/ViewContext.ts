@@ -1,0 +1,36 @@
+import { createContext } from "preact";
+import { useContext, useLayoutEffect, useReducer } from "preact/hooks";
+import type { ConnectionState } from "../bridge/Bridge";
+import type { Args, Route } from "../bridge/Messages";
+import type { Observable } from "../bridge/Observable";
+import type { Store } from "../bridge/Store";
+import type { ToastStack } from "../bridge/ToastStack";
+
+/** What the components see of the bridge: the states to draw and the way to send intents. */
+export interface View {
+  readonly store: Store;
+  readonly toasts: ToastStack;
+  readonly route: Observable<Route>;
+  readonly connection: Observable<ConnectionState>;
+  intent(page: string, name: string, args?: Args): void;
+}
+
+export const ViewContext = createContext<View | null>(null);
+
+export function useView(): View {
+  const view = useContext(ViewContext);
+  if (!view) throw new Error("useView outside ViewContext");
+  return view;
+}
+
+/** The current value, drawn again whenever it is replaced. */
+export function useObservable<T>(observable: Observable<T>): T {
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
+  useLayoutEffect(() => observable.subscribe(() => redraw(undefined)), [observable]);
+  return observable.value;
+}
+
+/** The slice's latest value from the core; undefined until the core has sent one. */
+export function useSlice<T>(name: string): T | undefined {
+  return useObservable(useView().store.slice(name)) as T | undefined;
+}
