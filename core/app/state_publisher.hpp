@@ -1,0 +1,36 @@
+#pragma once
+#include <map>
+#include <string>
+
+#include "core/app/view_channel.hpp"
+#include "core/services/json_text.hpp"
+
+namespace tavrel {
+
+// Publishes the view state in slices, paced by the view's paint: a slice is sent only when it
+// changed, at most one message per slice is in flight, and the view's "ack" (after its next
+// animation frame) releases the newest value published meanwhile.
+class StatePublisher {
+public:
+  explicit StatePublisher(ViewChannel& channel) : channel_(channel) {}
+
+  void publish(const std::string& slice, json value);
+  void ack(const std::string& slice);
+  // The view reconnected or reloaded: it has nothing, so everything is sent again.
+  void resend();
+  // The last value published for `slice` (null when none).
+  const json& current(const std::string& slice) const;
+
+private:
+  struct Slice {
+    json latest;
+    bool inFlight = false;
+    bool dirty = false;  // latest differs from what the view has
+  };
+  void send(const std::string& name, Slice& slice);
+
+  ViewChannel& channel_;
+  std::map<std::string, Slice> slices_;
+};
+
+}  // namespace tavrel

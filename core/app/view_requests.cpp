@@ -1,0 +1,44 @@
+#include "core/app/view_requests.hpp"
+
+namespace tavrel {
+
+std::uint64_t ViewRequests::send(const std::string& kind, json args) {
+  const auto id = nextId_++;
+  channel_.post(toJsonText(json{{"type", "request"}, {"id", id}, {"kind", kind}, {"args", std::move(args)}}));
+  return id;
+}
+
+Task<json> ViewRequests::ask(std::string kind, json args) {
+  auto pending = std::make_shared<Pending>(co_await asio::this_coro::executor);
+  const auto id = send(kind, std::move(args));
+  pending_.emplace(id, pending);
+  std::optional<json> answer;
+  std::exception_ptr failure;
+  try {
+    answer = co_await pending->answer.pop();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  pending_.erase(id);
+  if (failure) std::rethrow_exception(failure);
+  if (!answer) throw ViewRequestError("The view did not answer");
+  co_return std::move(*answer);
+}
+
+void ViewRequests::onReply(const json& message) {
+  auto idField = message.find("id");
+  if (idField == message.end() || !idField->is_number_unsigned()) return;
+  auto it = pending_.find(idField->get<std::uint64_t>());
+  if (it == pending_.end()) return;
+  auto& queue = it->second->answer;
+  if (auto error = stringField(message, "error"))
+    queue.close(std::make_exception_ptr(ViewRequestError(*error)));
+  else
+    queue.push(message.value("value", json()));
+}
+
+void ViewRequests::failAll(const std::string& reason) {
+  for (auto& [id, pending] : pending_) pending->answer.close(std::make_exception_ptr(ViewRequestError(reason)));
+}
+
+}  // namespace tavrel

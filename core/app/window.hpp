@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/app/app.hpp"
+#include "core/app/state_publisher.hpp"
+#include "core/app/view_channel.hpp"
+#include "core/app/view_fetch.hpp"
+#include "core/app/view_requests.hpp"
+#include "core/frame/routes.hpp"
+#include "core/platform/desktop_services.hpp"
+
+namespace tavrel {
+
+// One view (the desktop window, or one web host tab) as the core sees it: it receives the
+// view's messages, keeps the route, and publishes the view state in slices. Every member runs
+// on the core thread.
+class Window {
+public:
+  static constexpr std::size_t kMaxFileBytes = 20u * 1024 * 1024;
+
+  Window(App& app, ViewChannel& channel, HostKind host);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // A JSON message from the view.
+  void receive(std::string_view message);
+  // The bytes of file `index` of the view's answer to request `requestId`; the shell refuses
+  // files above kMaxFileBytes before they get here.
+  void receiveFile(std::uint64_t requestId, std::size_t index, std::string bytes);
+  // The desktop shell's native services (null on a web host).
+  void setDesktopServices(DesktopServices* services) { desktopServices_ = services; }
+
+  HostKind host() const { return host_; }
+  bool isDesktop() const { return host_ == HostKind::Desktop; }
+  const Route& route() const { return route_; }
+  SessionServices& services() { return *services_; }
+  DesktopServices* desktopServices() { return desktopServices_; }
+  StatePublisher& state() { return publisher_; }
+  ViewRequests& requests() { return requests_; }
+
+  void navigate(const std::string& path, bool replace = false);
+  void toast(const std::string& title, const std::string& description = {}, const std::string& variant = "default");
+
+private:
+  void onHello(const json& message);
+  void onRoute(const json& message);
+  void showRoute();
+
+  App& app_;
+  ViewChannel& channel_;
+  HostKind host_;
+  StatePublisher publisher_;
+  ViewRequests requests_;
+  ViewFetch viewFetch_;
+  std::unique_ptr<SessionServices> ownServices_;  // web host tabs have their own
+  SessionServices* services_;
+  DesktopServices* desktopServices_ = nullptr;
+  Route route_;
+  json environment_ = json::object();  // what the view said in "hello"
+  bool visible_ = true;
+  std::uint64_t nextToastId_ = 1;
+};
+
+}  // namespace tavrel

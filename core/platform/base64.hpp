@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// Standard Base64 (RFC 4648 alphabet, with padding).
+std::string base64Encode(std::string_view bytes);
+// The decoded bytes, or nothing when `text` is not Base64.
+std::optional<std::string> base64Decode(std::string_view text);
+
+}  // namespace tavrel
