@@ -10,40 +10,40 @@ constexpr std::size_t kMaxBody = 32u << 20;
 
 }  // namespace
 
-Task<json> AccountService::call(Call call) {
+Task<json> AccountService::call(std::string method, std::string path, std::optional<json> body) {
   HttpRequest request;
-  request.method = call.method;
-  request.url = options_.endpoint + call.path;
+  request.method = std::move(method);
+  request.url = options_.endpoint + path;
   request.credentials = "include";
   request.headers = {
       {"X-Appwrite-Project", options_.projectId},
       {"X-Appwrite-Response-Format", "1.5.0"},
       {"X-Fallback-Cookies", credentials_.load(kFallbackName).value_or("1")},
   };
-  if (call.body) {
+  if (body) {
     request.headers.push_back({"Content-Type", "application/json"});
-    request.body = toJsonText(*call.body);
+    request.body = toJsonText(*body);
   }
 
   HttpResponse response;
-  std::string body;
+  std::string text;
   try {
     response = co_await fetch_.fetch(std::move(request));
-    body = co_await readAll(response, kMaxBody);
+    text = co_await readAll(response, kMaxBody);
   } catch (const HttpError& e) {
     if (e.kind() == HttpError::Kind::TooLarge) throw ApiError("The account service answered too much", 0, "NETWORK");
     throw ApiError(std::string(kUnreachable), 0, "NETWORK");
   }
 
   if (!response.ok()) {
-    auto error = parseJsonObjectOrEmpty(body);
+    auto error = parseJsonObjectOrEmpty(text);
     auto message = stringField(error, "message");
     throw ApiError(message && !message->empty() ? *message : "Request failed (" + std::to_string(response.status) + ")",
                    response.status, stringField(error, "type"));
   }
   keepFallback(response);
-  if (response.status == 204 || body.empty()) co_return json::object();
-  auto decoded = parseJson(body);
+  if (response.status == 204 || text.empty()) co_return json::object();
+  auto decoded = parseJson(text);
   if (!decoded || !decoded->is_object())
     throw ApiError("The account service sent an answer that could not be read", response.status, "INVALID_RESPONSE");
   co_return std::move(*decoded);
@@ -67,19 +67,19 @@ std::string AccountService::documentsPath(const std::string& collection) const {
          "/documents";
 }
 
-Task<json> AccountService::getAccount() { co_return co_await call({"GET", "/account", std::nullopt}); }
+Task<json> AccountService::getAccount() { co_return co_await call("GET", "/account", std::nullopt); }
 
 Task<std::string> AccountService::createJwt() {
   json answer;
   bool singularPath = false;
   try {
-    answer = co_await call({"POST", "/account/jwts", std::nullopt});
+    answer = co_await call("POST", "/account/jwts", std::nullopt);
   } catch (const ApiError& e) {
     // Servers before 1.6 know only the singular path.
     if (e.status != 404 || e.code != "general_route_not_found") throw;
     singularPath = true;
   }
-  if (singularPath) answer = co_await call({"POST", "/account/jwt", std::nullopt});
+  if (singularPath) answer = co_await call("POST", "/account/jwt", std::nullopt);
   auto jwt = stringField(answer, "jwt");
   if (!jwt || jwt->empty()) throw ApiError("The account service sent no token", 0, "INVALID_RESPONSE");
   co_return *jwt;
@@ -90,7 +90,7 @@ Task<json> AccountService::createEmailPasswordSession(std::string email, std::st
   body["email"] = std::move(email);
   body["password"] = std::move(password);
   try {
-    co_return co_await call({"POST", "/account/sessions/email", body});
+    co_return co_await call("POST", "/account/sessions/email", body);
   } catch (const ApiError& e) {
     if (e.code != "user_session_already_exists") throw;
   }
@@ -100,18 +100,18 @@ Task<json> AccountService::createEmailPasswordSession(std::string email, std::st
   } catch (const ApiError&) {
   }
   credentials_.remove(kFallbackName);
-  co_return co_await call({"POST", "/account/sessions/email", body});
+  co_return co_await call("POST", "/account/sessions/email", body);
 }
 
 Task<void> AccountService::deleteCurrentSession() {
-  co_await call({"DELETE", "/account/sessions/current", std::nullopt});
+  co_await call("DELETE", "/account/sessions/current", std::nullopt);
   credentials_.remove(kFallbackName);
 }
 
 Task<json> AccountService::updateName(std::string name) {
   json body = json::object();
   body["name"] = std::move(name);
-  co_return co_await call({"PATCH", "/account/name", std::move(body)});
+  co_return co_await call("PATCH", "/account/name", std::move(body));
 }
 
 Task<json> AccountService::listDocuments(std::string collection, std::vector<std::string> queries) {
@@ -120,7 +120,7 @@ Task<json> AccountService::listDocuments(std::string collection, std::vector<std
     parameters.emplace_back("queries[" + std::to_string(i) + "]", std::move(queries[i]));
   auto path = documentsPath(collection);
   if (!parameters.empty()) path += "?" + buildQuery(parameters);
-  auto list = co_await call({"GET", std::move(path), std::nullopt});
+  auto list = co_await call("GET", std::move(path), std::nullopt);
   if (!list.contains("documents") || !list["documents"].is_array()) list["documents"] = json::array();
   co_return list;
 }
@@ -129,17 +129,17 @@ Task<json> AccountService::createDocument(std::string collection, std::string do
   json body = json::object();
   body["documentId"] = std::move(documentId);
   body["data"] = std::move(data);
-  co_return co_await call({"POST", documentsPath(collection), std::move(body)});
+  co_return co_await call("POST", documentsPath(collection), std::move(body));
 }
 
 Task<json> AccountService::getDocument(std::string collection, std::string documentId) {
-  co_return co_await call({"GET", documentsPath(collection) + "/" + percentEncode(documentId), std::nullopt});
+  co_return co_await call("GET", documentsPath(collection) + "/" + percentEncode(documentId), std::nullopt);
 }
 
 Task<json> AccountService::updateDocument(std::string collection, std::string documentId, json data) {
   json body = json::object();
   body["data"] = std::move(data);
-  co_return co_await call({"PATCH", documentsPath(collection) + "/" + percentEncode(documentId), std::move(body)});
+  co_return co_await call("PATCH", documentsPath(collection) + "/" + percentEncode(documentId), std::move(body));
 }
 
 }  // namespace tavrel

@@ -42,12 +42,7 @@ public:
   Task<json> updateDocument(std::string collection, std::string documentId, json data);
 
 private:
-  struct Call {
-    std::string method;
-    std::string path;
-    std::optional<json> body;
-  };
-  Task<json> call(Call call);
+  Task<json> call(std::string method, std::string path, std::optional<json> body);
   std::string documentsPath(const std::string& collection) const;
   void keepFallback(const HttpResponse& response);
 

@@ -19,8 +19,12 @@ std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_vi
 }
 
 void setHeader(HttpHeaders& headers, std::string name, std::string value) {
-  std::erase_if(headers, [&](const HttpHeader& h) { return equalsIgnoreCase(h.name, name); });
+  removeHeader(headers, name);
   headers.push_back({std::move(name), std::move(value)});
+}
+
+void removeHeader(HttpHeaders& headers, std::string_view name) {
+  std::erase_if(headers, [&](const HttpHeader& h) { return equalsIgnoreCase(h.name, name); });
 }
 
 Task<std::string> readAll(HttpResponse& response, std::size_t limit) {

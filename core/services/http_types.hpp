@@ -20,6 +20,8 @@ using HttpHeaders = std::vector<HttpHeader>;
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
 // Replaces every header called `name` (case-insensitively) by one with `value`.
 void setHeader(HttpHeaders& headers, std::string name, std::string value);
+// Removes every header called `name` (case-insensitively).
+void removeHeader(HttpHeaders& headers, std::string_view name);
 
 struct HttpRequest {
   std::string method = "GET";
@@ -35,7 +37,7 @@ struct HttpRequest {
 // nothing at the end; it throws HttpError when the transfer fails or is cancelled. Reading
 // honours the awaiting coroutine's cancellation slot.
 class HttpBody {
-public:
+ public:
   virtual ~HttpBody() = default;
   virtual Task<std::optional<std::string>> read() = 0;
   virtual void cancel() = 0;
@@ -56,12 +58,12 @@ struct HttpResponse {
 Task<std::string> readAll(HttpResponse& response, std::size_t limit = 64u << 20);
 
 class HttpError : public std::runtime_error {
-public:
+ public:
   enum class Kind { Refused, Network, Cancelled, TooLarge };
   HttpError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 
-private:
+ private:
   Kind kind_;
 };
 
@@ -69,7 +71,7 @@ inline constexpr std::string_view kRequestCancelled = "Request cancelled";
 
 // Anything that can carry a request: the HTTP service, the web view's own fetch.
 class HttpTransport {
-public:
+ public:
   virtual ~HttpTransport() = default;
   // Completes once the status and headers are known; the body follows through response.body.
   // Throws HttpError; a cancelled request fails with kRequestCancelled.

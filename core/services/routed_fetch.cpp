@@ -27,7 +27,8 @@ Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
     auto state = co_await asio::this_coro::cancellation_state;
     if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
   }
-  co_return co_await viewFetch_->send(std::move(request));
+  auto response = co_await viewFetch_->send(std::move(request));
+  co_return response;
 }
 
 }  // namespace tavrel

@@ -48,8 +48,8 @@ json parseSettingValue(const json* document, const json& fallback) {
 }
 
 Task<json> getSetting(ServiceClient& client, std::string key, SettingScope scope, json fallback, bool strict) {
-  auto documents = co_await settingsList(
-      client, SettingsFilter{scope.userId, scope.organisationId, std::move(key), std::nullopt, 1}, strict);
+  SettingsFilter filter{scope.userId, scope.organisationId, std::move(key), std::nullopt, 1};
+  auto documents = co_await settingsList(client, std::move(filter), strict);
   if (documents.empty()) co_return fallback;
   co_return parseSettingValue(&documents.front(), fallback);
 }

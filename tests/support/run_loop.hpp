@@ -8,6 +8,12 @@
 
 namespace tavrel::test {
 
+// Runs every handler that is ready now (also after `io` ran out of work earlier).
+inline void runReady(asio::io_context& io) {
+  io.restart();
+  io.poll();
+}
+
 // Runs `io` until `done()` holds or `limit` of real time passed (a guard against a hung test,
 // not a timing assertion); returns done().
 bool runUntil(asio::io_context& io, const std::function<bool()>& done,

@@ -1,9 +1,42 @@
 #include "core/chat/workbook/workbook_reader.hpp"
 
+#include <new>
+
+#include "core/chat/workbook/workbook_messages.hpp"
+#include "core/chat/workbook/xls_reader.hpp"
+#include "core/chat/workbook/xlsx_reader.hpp"
+
 namespace tavrel {
 
-std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view, std::string_view) {
-  throw WorkbookError("Could not read this file");
+namespace {
+
+constexpr std::string_view kZipSignature = "PK\x03\x04";
+constexpr std::string_view kCompoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+// An encrypted XLSX is a compound file holding the package as this stream (name in UTF-16).
+constexpr std::string_view kEncryptedPackage{"E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32};
+
+bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+// The bytes decide how the file is read, so that an XLSX saved under an .xls name (and the
+// other way round) still opens.
+std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view bytes, std::string_view) {
+  try {
+    if (startsWith(bytes, kZipSignature)) return readXlsxFirstSheet(bytes);
+    if (startsWith(bytes, kCompoundFileSignature)) {
+      if (bytes.find(kEncryptedPackage) != std::string_view::npos)
+        throw WorkbookError(std::string(workbook_messages::kPasswordProtected));
+      return readXlsFirstSheet(bytes);
+    }
+  } catch (const WorkbookError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw WorkbookError(std::string(workbook_messages::kTooLarge));
+  } catch (const std::exception&) {
+    throw WorkbookError(std::string(workbook_messages::kUnreadable));
+  }
+  throw WorkbookError(std::string(workbook_messages::kUnreadable));
 }
 
 }  // namespace tavrel

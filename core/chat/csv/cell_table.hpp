@@ -1,0 +1,50 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// Rows of cell texts kept compactly: a cell is a stretch of the text it was parsed from, or of
+// one buffer of rebuilt cells (quoted cells that lost their quotes), so reading a large file
+// costs no allocation per cell. A table made by parseDelimitedText refers to that text, which
+// must outlive it.
+class CellTable {
+public:
+  CellTable() = default;
+
+  // A table that owns every cell (the workbook path). Texts that are not valid UTF-8 are repaired.
+  static CellTable fromRows(const std::vector<std::vector<std::string>>& rows);
+
+  std::size_t rowCount() const { return rowStarts_.size() - 1; }
+  std::size_t fieldCount(std::size_t row) const { return rowStarts_[row + 1] - rowStarts_[row]; }
+  // The field, or "" when the row is shorter.
+  std::string_view field(std::size_t row, std::size_t index) const {
+    const std::uint32_t first = rowStarts_[row];
+    if (index >= rowStarts_[row + 1] - first) return {};
+    return textOf(fields_[first + index]);
+  }
+
+private:
+  // Offsets below text_.size() are in text_, the others in owned_ after subtracting it.
+  struct Span {
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+
+  std::string_view textOf(Span span) const {
+    if (span.offset < text_.size()) return text_.substr(span.offset, span.length);
+    return std::string_view(owned_).substr(span.offset - text_.size(), span.length);
+  }
+
+  friend class DelimitedTextParser;
+
+  std::string_view text_;
+  std::string owned_;
+  std::vector<Span> fields_;
+  std::vector<std::uint32_t> rowStarts_{0};  // index of each row's first field, then the end
+};
+
+}  // namespace tavrel

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/chat/profile/field_profile.hpp"
+#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/profile/tabular_contents.hpp"
+
+namespace tavrel {
+
+struct FileProfile {
+  std::string sourceName;
+  std::size_t rowCount = 0;
+  std::vector<std::string> headers;
+  std::vector<FieldProfile> fields;  // one per header, in header order
+  // The first 5 row records, one value per header (the record's value, cut to 60 characters
+  // and "…" when longer).
+  std::vector<std::vector<std::string>> preview;
+};
+
+FileProfile buildFileProfile(std::string sourceName, const TabularContents& contents);
+
+// readTabularFile, then buildFileProfile under the name without its extension. Throws
+// TabularReadError.
+FileProfile profileFile(const StagedFile& file);
+
+// A preview row as a row record: an object keyed by header, in header order.
+template <typename Json>
+Json previewRecord(const FileProfile& profile, std::size_t row) {
+  Json record = Json::object();
+  for (std::size_t header = 0; header < profile.headers.size(); ++header)
+    record[profile.headers[header]] = profile.preview[row][header];
+  return record;
+}
+
+template <typename Json>
+void to_json(Json& json, const FileProfile& profile) {
+  Json preview = Json::array();
+  for (std::size_t row = 0; row < profile.preview.size(); ++row)
+    preview.push_back(previewRecord<Json>(profile, row));
+  json = Json{{"sourceName", profile.sourceName},
+              {"rowCount", profile.rowCount},
+              {"headers", profile.headers},
+              {"fields", profile.fields},
+              {"preview", std::move(preview)}};
+}
+
+}  // namespace tavrel

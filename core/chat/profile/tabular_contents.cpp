@@ -1,0 +1,71 @@
+#include "core/chat/profile/tabular_contents.hpp"
+
+#include <unordered_map>
+
+#include "core/chat/csv/delimited_text.hpp"
+#include "core/chat/csv/utf8_text.hpp"
+#include "core/chat/profile/file_names.hpp"
+#include "core/chat/workbook/workbook_reader.hpp"
+
+namespace tavrel {
+
+TabularContents::TabularContents(CellTable rows, std::shared_ptr<const std::string> source)
+    : source_(std::move(source)), rows_(std::move(rows)) {
+  if (rows_.rowCount() == 0) return;
+  const std::size_t count = rows_.fieldCount(0);
+  headers_.reserve(count);
+  std::unordered_map<std::string_view, std::size_t> rightmost;
+  for (std::size_t column = 0; column < count; ++column) {
+    const std::string_view text = rows_.field(0, column);
+    headers_.push_back(text.empty() ? "column_" + std::to_string(column + 1) : std::string(text));
+  }
+  for (std::size_t column = 0; column < count; ++column) rightmost[headers_[column]] = column;
+  columnOf_.reserve(count);
+  for (const auto& header : headers_) columnOf_.push_back(rightmost[header]);
+}
+
+std::optional<std::size_t> TabularContents::findHeader(std::string_view header) const {
+  for (std::size_t index = 0; index < headers_.size(); ++index)
+    if (headers_[index] == header) return index;
+  return std::nullopt;
+}
+
+nlohmann::ordered_json TabularContents::record(std::size_t row) const {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (std::size_t header = 0; header < headers_.size(); ++header) object[headers_[header]] = cell(row, header);
+  return object;
+}
+
+namespace {
+
+TabularContents readWorkbook(const StagedFile& file) {
+  try {
+    return TabularContents(CellTable::fromRows(readWorkbookFirstSheet(file.bytes(), file.name)), nullptr);
+  } catch (const WorkbookError& error) {
+    throw TabularReadError(error.what());
+  }
+}
+
+TabularContents readDelimitedText(const StagedFile& file) {
+  // Valid UTF-8 is read in place from the staged bytes; only a damaged file is copied.
+  std::shared_ptr<const std::string> source = file.content;
+  std::string_view text = dropByteOrderMark(file.bytes());
+  if (!isValidUtf8(text)) {
+    auto repaired = std::make_shared<const std::string>(toValidUtf8(text));
+    text = *repaired;
+    source = std::move(repaired);
+  }
+  return TabularContents(parseDelimitedText(text, detectDelimiter(text)), std::move(source));
+}
+
+}  // namespace
+
+TabularContents readTabularFile(const StagedFile& file) {
+  try {
+    return isWorkbookName(file.name) ? readWorkbook(file) : readDelimitedText(file);
+  } catch (const std::length_error&) {
+    throw TabularReadError("This file is too large to read");
+  }
+}
+
+}  // namespace tavrel

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/chat/workbook/serial_date.hpp"
+
+namespace tavrel {
+
+class ZipArchive;
+
+// Where the parts of a workbook package are, found through its relationships.
+struct WorkbookParts {
+  std::string firstSheet;     // the first worksheet in the workbook's sheet order
+  std::string sharedStrings;  // empty when the workbook has none
+  std::string styles;         // likewise
+  DateSystem dates = DateSystem::k1900;
+};
+
+WorkbookParts locateWorkbookParts(ZipArchive& zip);
+
+// A relationship target as a part name: relative to the folder of `source` or absolute
+// ("/xl/…"), with "." and ".." resolved and %-escapes decoded.
+std::string resolvePartName(std::string_view source, std::string_view target);
+
+}  // namespace tavrel

@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chat/workbook/cell_budget.hpp"
+#include "core/chat/workbook/serial_date.hpp"
+#include "core/chat/workbook/sheet_grid.hpp"
+#include "core/chat/workbook/xlsx_string_item.hpp"
+#include "core/chat/workbook/xml_stream.hpp"
+
+namespace tavrel {
+
+class CellStyles;
+
+// What the cells of a sheet refer to.
+struct SheetContext {
+  const std::vector<std::string>& sharedStrings;
+  const CellStyles& styles;
+  DateSystem dates;
+};
+
+// Reads worksheet XML (the whole part, or a run of its <row> elements) into rows of display
+// texts and the merged ranges, without holding the XML.
+class SheetHandler final : public XmlHandler {
+public:
+  SheetHandler(const SheetContext& context, CellBudget& budget) : context_(context), budget_(budget) {}
+
+  void onStart(std::string_view name, const char** attributes) override;
+  void onEnd(std::string_view name) override;
+  void onText(std::string_view text) override;
+
+  // Call once the XML is through.
+  std::vector<SheetRow> takeRows();
+  const std::vector<MergedRange>& merges() const { return merges_; }
+
+private:
+  enum class CellType : std::uint8_t { kNumber, kShared, kInline, kFormulaText, kBoolean, kError, kDate };
+
+  void startCell(const char** attributes);
+  void endCell();
+  void renderCell();
+  void addMerge(const char* reference);
+
+  const SheetContext& context_;
+  CellBudgetShare budget_;
+  std::vector<SheetRow> rows_;
+  std::vector<MergedRange> merges_;
+  bool inRow_ = false;
+  bool inCell_ = false;
+  bool inValue_ = false;
+  bool inInline_ = false;
+  std::uint32_t nextColumn_ = 0;
+  std::uint32_t column_ = 0;
+  std::size_t style_ = 0;
+  CellType type_ = CellType::kNumber;
+  std::string value_;
+  std::string shown_;
+  StringItemText inline_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,89 @@
+#include "core/chat/workbook/xml_stream.hpp"
+
+#include <expat.h>
+
+#include <string>
+
+#include "core/chat/workbook/workbook_limits.hpp"
+#include "core/chat/workbook/workbook_messages.hpp"
+#include "core/chat/workbook/workbook_reader.hpp"
+
+namespace tavrel {
+
+XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), handler_(handler) {
+  if (parser_ == nullptr) throw std::bad_alloc();
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, &XmlStream::start, &XmlStream::end);
+  XML_SetCharacterDataHandler(parser_, &XmlStream::text);
+  XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::refuseDoctype);
+}
+
+XmlStream::~XmlStream() { XML_ParserFree(parser_); }
+
+void XmlStream::feed(std::string_view chunk) {
+  check(XML_Parse(parser_, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE));
+}
+
+void XmlStream::finish() { check(XML_Parse(parser_, nullptr, 0, XML_TRUE)); }
+
+void XmlStream::check(int status) {
+  if (error_) std::rethrow_exception(error_);
+  if (status != XML_STATUS_OK) throw WorkbookError(std::string(workbook_messages::kUnreadable));
+}
+
+void XmlStream::fail(std::exception_ptr error) {
+  if (!error_) error_ = std::move(error);
+  XML_StopParser(parser_, XML_FALSE);
+}
+
+// Exceptions must not cross expat's C frames: each callback keeps the first one for feed().
+void XmlStream::start(void* self, const char* name, const char** attributes) {
+  auto& stream = *static_cast<XmlStream*>(self);
+  if (stream.error_) return;
+  try {
+    if (++stream.depth_ > workbook_limits::kMaxXmlDepth)
+      throw WorkbookError(std::string(workbook_messages::kUnreadable));
+    stream.handler_.onStart(name, attributes);
+  } catch (...) {
+    stream.fail(std::current_exception());
+  }
+}
+
+void XmlStream::end(void* self, const char* name) {
+  auto& stream = *static_cast<XmlStream*>(self);
+  if (stream.error_) return;
+  --stream.depth_;
+  try {
+    stream.handler_.onEnd(name);
+  } catch (...) {
+    stream.fail(std::current_exception());
+  }
+}
+
+void XmlStream::text(void* self, const char* text, int length) {
+  auto& stream = *static_cast<XmlStream*>(self);
+  if (stream.error_) return;
+  try {
+    stream.handler_.onText(std::string_view(text, static_cast<std::size_t>(length)));
+  } catch (...) {
+    stream.fail(std::current_exception());
+  }
+}
+
+void XmlStream::refuseDoctype(void* self, const char*, const char*, const char*, int) {
+  static_cast<XmlStream*>(self)->fail(
+      std::make_exception_ptr(WorkbookError(std::string(workbook_messages::kUnreadable))));
+}
+
+std::string_view localName(std::string_view name) {
+  const auto colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+const char* attributeValue(const char** attributes, std::string_view local) {
+  for (; *attributes != nullptr; attributes += 2)
+    if (localName(attributes[0]) == local) return attributes[1];
+  return nullptr;
+}
+
+}  // namespace tavrel

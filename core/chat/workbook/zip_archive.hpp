@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct zip;
+
+namespace tavrel {
+
+// A ZIP archive held in memory (the bytes must outlive it), read within the limits of
+// workbook_limits.hpp: a part that inflates too far or too steeply is refused with a
+// WorkbookError instead of being read.
+class ZipArchive {
+public:
+  explicit ZipArchive(std::string_view bytes);
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+  ~ZipArchive();
+
+  // Part names of the package compare without regard to letter case.
+  bool contains(std::string_view name) const;
+  // Streams the inflated part to `sink` chunk by chunk.
+  void read(std::string_view name, const std::function<void(std::string_view)>& sink);
+
+private:
+  zip* archive_ = nullptr;
+  std::uint64_t inflated_ = 0;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+
+#include "core/app/window.hpp"
+#include "tests/support/run_loop.hpp"
+
+namespace tavrel {
+namespace {
+
+// The view's end of the bridge: keeps what the core sent.
+struct RecordingChannel final : ViewChannel {
+  void post(std::string message) override { sent.push_back(json::parse(message)); }
+  std::vector<json> sent;
+  std::vector<json> take() { return std::exchange(sent, {}); }
+};
+
+TEST(StatePublisher, SendsOnlyChangesAndAtMostOnePerSliceUntilAcked) {
+  RecordingChannel view;
+  StatePublisher publisher(view);
+  publisher.publish("chat.live", "a");
+  publisher.publish("chat.live", "ab");   // in flight: held back
+  publisher.publish("chat.live", "abc");  // replaces the held value
+  publisher.publish("frame", 1);          // other slices are not held back
+  auto sent = view.take();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["value"], "a");
+  EXPECT_EQ(sent[1]["slice"], "frame");
+
+  publisher.ack("chat.live");
+  sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["value"], "abc");
+  publisher.ack("chat.live");
+  publisher.publish("chat.live", "abc");  // unchanged: nothing to send
+  EXPECT_TRUE(view.take().empty());
+
+  publisher.resend();  // a reloaded view gets everything again
+  EXPECT_EQ(view.take().size(), 2u);
+}
+
+struct WindowFixture : ::testing::Test {
+  WindowFixture() : app(io, config(), credentials, clock), window(app, view, HostKind::WebHost) {}
+  static Config config() {
+    Config c;
+    c.apiUrl = "https://api.tavrel.test/api";
+    c.appwriteEndpoint = "https://aw.tavrel.test/v1";
+    c.portalUrl = "https://app.tavrel.test";
+    return c;
+  }
+  void fromView(const json& message) { window.receive(message.dump()); }
+
+  asio::io_context io;
+  ManualClock clock;
+  MemoryCredentialStore credentials;
+  App app;
+  RecordingChannel view;
+  Window window;
+};
+
+TEST_F(WindowFixture, RoutesResolveAndUnknownOnesAreReplaced) {
+  struct Case {
+    const char* path;
+    const char* shown;
+    const char* page;
+  };
+  for (auto [path, shown, page] : std::initializer_list<Case>{
+           {"/auth", "/auth", "signIn"},
+           {"/c/abc", "/c/abc", "chat"},
+           {"/feed/", "/feed", "insights"},
+           {"/nowhere", "/", "chat"},
+           {"/c/a/b", "/", "chat"},
+       }) {
+    view.take();
+    fromView({{"type", "route"}, {"path", path}, {"query", json::object()}});
+    EXPECT_EQ(window.route().path, shown) << path;
+    EXPECT_EQ(window.route().page, page) << path;
+    bool navigated = false;
+    for (const auto& m : view.sent) navigated |= m["type"] == "navigate";
+    EXPECT_EQ(navigated, std::string_view(path) != shown) << path;
+  }
+}
+
+TEST_F(WindowFixture, MalformedMessagesAreIgnored) {
+  for (const char* text : {"", "not json", "[1,2]", "{\"type\":42}", "{\"type\":\"reply\",\"id\":\"x\"}",
+                           "{\"type\":\"fetchChunk\",\"id\":99,\"base64\":\"@@\"}"})
+    EXPECT_NO_THROW(window.receive(text)) << text;
+}
+
+TEST_F(WindowFixture, RequestsAwaitTheViewsReply) {
+  std::optional<json> answer;
+  std::string failure;
+  asio::co_spawn(io, window.requests().ask("confirm", {{"message", "Delete?"}}), [&](std::exception_ptr e, json v) {
+    if (e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const ViewRequestError& error) {
+        failure = error.what();
+      }
+    } else {
+      answer = v;
+    }
+  });
+  test::runReady(io);
+  auto sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["kind"], "confirm");
+  fromView({{"type", "reply"}, {"id", sent[0]["id"]}, {"value", true}});
+  ASSERT_TRUE(test::runUntil(io, [&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, true);
+
+  answer.reset();
+  asio::co_spawn(io, window.requests().ask("clipboard", {{"text", "x"}}), [&](std::exception_ptr e, json) {
+    try {
+      if (e) std::rethrow_exception(e);
+    } catch (const ViewRequestError& error) {
+      failure = error.what();
+    }
+  });
+  test::runReady(io);
+  fromView({{"type", "reply"}, {"id", view.take()[0]["id"]}, {"error", "Clipboard refused"}});
+  ASSERT_TRUE(test::runUntil(io, [&] { return !failure.empty(); }));
+  EXPECT_EQ(failure, "Clipboard refused");
+}
+
+TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
+  HttpResponse response;
+  std::string body;
+  bool done = false;
+  auto fetch = [&]() -> Task<void> {
+    HttpRequest request{.method = "POST", .url = "https://elsewhere.test/x", .body = "{}", .credentials = "include"};
+    response = co_await window.services().fetch.fetch(std::move(request));
+    while (auto chunk = co_await response.body->read()) body += *chunk;
+    done = true;
+  };
+  asio::co_spawn(io, fetch(), asio::detached);
+  test::runReady(io);
+  auto request = view.take().at(0);
+  EXPECT_EQ(request["kind"], "fetch");
+  EXPECT_EQ(request["args"]["credentials"], "include");
+  const auto id = request["id"];
+  fromView({{"type", "fetchHead"}, {"id", id}, {"status", 200}, {"statusText", "OK"}, {"url", "https://elsewhere.test/x"},
+            {"headers", json::array({json::array({"content-type", "text/event-stream"})})}});
+  fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", "ZGF0YTog"}});
+  fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", "MQ=="}});
+  fromView({{"type", "fetchEnd"}, {"id", id}});
+  ASSERT_TRUE(test::runUntil(io, [&] { return done; }));
+  EXPECT_EQ(response.header("Content-Type"), "text/event-stream");
+  EXPECT_EQ(body, "data: 1");
+
+  // Cancelling the awaiting coroutine tells the view to abort.
+  asio::cancellation_signal signal;
+  std::string failure;
+  asio::co_spawn(io, window.services().fetch.fetch(HttpRequest{.url = "https://elsewhere.test/slow"}),
+                 asio::bind_cancellation_slot(signal.slot(), [&](std::exception_ptr e, HttpResponse) {
+                   try {
+                     if (e) std::rethrow_exception(e);
+                   } catch (const HttpError& error) {
+                     failure = error.what();
+                   }
+                 }));
+  test::runReady(io);
+  const auto slowId = view.take().at(0)["id"];
+  signal.emit(asio::cancellation_type::terminal);
+  ASSERT_TRUE(test::runUntil(io, [&] { return !failure.empty(); }));
+  EXPECT_EQ(failure, "Request cancelled");
+  auto sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (json{{"type", "fetchCancel"}, {"id", slowId}}));
+}
+
+}  // namespace
+}  // namespace tavrel
