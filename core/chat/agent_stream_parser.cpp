@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/chat/csv/white_space.hpp"
 #include "core/chat/stream_records.hpp"
-#include "core/chat/white_space.hpp"
 
 namespace tavrel {
 namespace {

@@ -81,8 +81,16 @@ void setMinimumLevel(Level level) {
 }
 
 std::string redactUrl(std::string_view url) {
-  const auto cut = url.find_first_of("?#");
-  return std::string(url.substr(0, cut));
+  url = url.substr(0, url.find_first_of("?#"));
+  // Userinfo ("user:password@") may sit between the scheme and the host.
+  if (auto scheme = url.find("://"); scheme != std::string_view::npos) {
+    const auto authorityStart = scheme + 3;
+    const auto authorityEnd = url.find('/', authorityStart);
+    const auto at = url.substr(0, authorityEnd).rfind('@');
+    if (at != std::string_view::npos && at >= authorityStart)
+      return std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
+  }
+  return std::string(url);
 }
 
 }  // namespace tavrel::log

@@ -19,7 +19,7 @@ bool openDefaultFile();
 // Lines below this level are dropped (default Info; TAVREL_LOG_LEVEL=debug lowers it).
 void setMinimumLevel(Level level);
 
-// The URL without its query and fragment, which may carry secrets.
+// The URL without userinfo, query and fragment, which may carry secrets.
 std::string redactUrl(std::string_view url);
 
 }  // namespace tavrel::log

@@ -243,7 +243,7 @@ bool CurlTransfer::redirect(const std::string& location) {
   } else if (++redirects_ > kMaxRedirects) {
     failure_ = HttpError(HttpError::Kind::Network, "Too many redirects");
   } else if (!setup_.allowlist.allows(*next)) {
-    failure_ = HttpError(HttpError::Kind::Refused, "Redirect refused: " + log::redactUrl(*next));
+    failure_ = HttpError(HttpError::Kind::Refused, "Redirect refused: " + urlWithoutSecrets(*next));
   } else {
     redirectTo_ = std::move(next);
   }

@@ -39,6 +39,15 @@ std::optional<std::string> resolveUrl(std::string_view base, std::string_view re
   return part(handle.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
 }
 
+std::string urlWithoutSecrets(std::string_view url) {
+  UrlHandle handle(curl_url());
+  if (!handle || !setUrl(handle.get(), url)) return "(unreadable address)";
+  for (auto secret :
+       {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT})
+    curl_url_set(handle.get(), secret, nullptr, 0);
+  return part(handle.get(), CURLUPART_URL, 0).value_or("(unreadable address)");
+}
+
 std::string urlAuthority(std::string_view url) {
   UrlHandle handle(curl_url());
   if (!handle || !setUrl(handle.get(), url)) return std::string(url);

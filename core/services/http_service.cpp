@@ -59,13 +59,13 @@ HttpService::HttpService(asio::io_context& io, HttpServiceOptions options)
 HttpService::~HttpService() = default;
 
 Task<HttpResponse> HttpService::send(HttpRequest request) {
-  const auto shownUrl = log::redactUrl(request.url);
+  if (!isWellFormed(request)) throw HttpError(HttpError::Kind::Refused, "Malformed request method or header");
   auto url = canonicalUrl(request.url);
   if (!url || !impl_->allowlist.allows(*url)) {
-    log::debug("HTTP " + request.method + " " + shownUrl + " refused: not on the allowlist");
-    throw HttpError(HttpError::Kind::Refused, "Address not allowed: " + shownUrl);
+    const auto shown = urlWithoutSecrets(request.url);
+    log::debug("HTTP " + request.method + " " + shown + " refused: not on the allowlist");
+    throw HttpError(HttpError::Kind::Refused, "Address not allowed: " + shown);
   }
-  if (!isWellFormed(request)) throw HttpError(HttpError::Kind::Refused, "Malformed request method or header");
   auto transfer = std::make_shared<CurlTransfer>(
       impl_->io, CurlTransfer::Setup{impl_->multi, impl_->allowlist, &impl_->certificates},
       std::move(request), std::move(*url));

@@ -1,5 +1,6 @@
 #include "core/chat/profile/cell_values.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -73,15 +74,18 @@ std::optional<double> parseNumericValue(std::string_view text) {
   int digitCount = 0, fractionDigits = 0;
   bool negative = false;
   for (std::size_t at = 0; at < trimmed.size();) {
-    const char c = trimmed[at];
-    if (isDigit(c)) {
-      part = part == Part::Point || part == Part::Fraction ? Part::Fraction : Part::Whole;
-      if (++digitCount <= kExactDigits) {
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        fractionDigits += part == Part::Fraction;
+    if (isDigit(trimmed[at])) {
+      const bool fraction = part == Part::Point || part == Part::Fraction;
+      part = fraction ? Part::Fraction : Part::Whole;
+      for (; at < trimmed.size() && isDigit(trimmed[at]); ++at, ++digitCount) {
+        if (digitCount >= kExactDigits) continue;
+        digits = digits * 10 + static_cast<std::uint64_t>(trimmed[at] - '0');
+        fractionDigits += fraction;
       }
-      ++at;
-    } else if (c == '-' && part == Part::Start) {
+      continue;
+    }
+    const char c = trimmed[at];
+    if (c == '-' && part == Part::Start) {
       part = Part::Sign;
       negative = true;
       ++at;
@@ -110,7 +114,8 @@ std::optional<double> parseNumericValue(std::string_view text) {
 
 std::optional<std::int64_t> parseDateValue(std::string_view text) {
   const std::string_view trimmed = trimWhiteSpace(text);
-  if (trimmed.find_first_of("-/") == std::string_view::npos || isPlainNumber(trimmed)) return std::nullopt;
+  const bool separated = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return c == '-' || c == '/'; });
+  if (!separated || isPlainNumber(trimmed)) return std::nullopt;
   return parseDateText(trimmed);
 }
 

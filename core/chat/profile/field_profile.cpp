@@ -150,7 +150,7 @@ private:
   std::string_view first_, last_;
 };
 
-// Everything but the kind, gathered value by value over all rows.
+// The missing count and the range of a column, gathered value by value over all rows.
 class ColumnStats {
 public:
   explicit ColumnStats(FieldKind kind) : kind_(kind) {}
@@ -158,33 +158,41 @@ public:
   void add(std::string_view value) {
     if (value.empty()) {
       ++missing_;
-      return;
+    } else if (kind_ == FieldKind::Number) {
+      numbers_.add(value);
+    } else if (kind_ == FieldKind::Date) {
+      dates_.add(value);
     }
-    if (counted_ < kCountedValues) {
-      counter_.add(value);
-      ++counted_;
-    }
-    if (kind_ == FieldKind::Number) numbers_.add(value);
-    if (kind_ == FieldKind::Date) dates_.add(value);
   }
 
-  FieldProfile profile(std::string name) const {
+  FieldProfile profile(std::string name, const ValueCounter& counter) const {
     return {.name = std::move(name),
             .kind = kind_,
-            .distinct = counter_.distinct(),
+            .distinct = counter.distinct(),
             .missing = missing_,
-            .top = counter_.top(),
+            .top = counter.top(),
             .numbers = numbers_.range(),
             .dates = dates_.range()};
   }
 
 private:
   FieldKind kind_;
-  std::size_t missing_ = 0, counted_ = 0;
-  ValueCounter counter_;
+  std::size_t missing_ = 0;
   NumberStats numbers_;
   DateStats dates_;
 };
+
+ValueCounter countValues(const TabularContents& contents, std::size_t header) {
+  ValueCounter counter;
+  std::size_t counted = 0;
+  for (std::size_t row = 0, rows = contents.rowCount(); row < rows && counted < kCountedValues; ++row) {
+    const std::string_view value = trimWhiteSpace(contents.cell(row, header));
+    if (value.empty()) continue;
+    counter.add(value);
+    ++counted;
+  }
+  return counter;
+}
 
 }  // namespace
 
@@ -198,7 +206,9 @@ std::string_view fieldKindName(FieldKind kind) {
   return "text";
 }
 
-// Row by row rather than column by column: the rows are read in the order they lie in memory.
+// The walks over all rows go row by row, in the order the cells lie in memory; the counting of
+// values, which stops after the first rows, goes column by column so that one count table at a
+// time is in use.
 std::vector<FieldProfile> profileFields(const TabularContents& contents, const std::vector<std::size_t>& headers) {
   const std::size_t rows = contents.rowCount();
   std::vector<KindSample> samples(headers.size());
@@ -222,7 +232,8 @@ std::vector<FieldProfile> profileFields(const TabularContents& contents, const s
   std::vector<FieldProfile> profiles;
   profiles.reserve(headers.size());
   for (std::size_t column = 0; column < headers.size(); ++column)
-    profiles.push_back(stats[column].profile(contents.headers()[headers[column]]));
+    profiles.push_back(
+        stats[column].profile(contents.headers()[headers[column]], countValues(contents, headers[column])));
   return profiles;
 }
 

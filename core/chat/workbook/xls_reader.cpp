@@ -53,17 +53,11 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<const void, HandleCloser>;
 
+// FreeXL opens an encrypted workbook "successfully" without a handle, or marks it obfuscated.
 bool isPasswordProtected(const void* handle) {
   unsigned int password = 0;
-  return freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED;
-}
-
-// A workbook that does not open may still tell, from its first records, that it is encrypted.
-bool opensAsPasswordProtected(const std::string& path) {
-  const void* raw = nullptr;
-  const int status = freexl_open_info(path.c_str(), &raw);
-  const Handle handle(raw);
-  return status == FREEXL_OK && isPasswordProtected(raw);
+  return handle == nullptr ||
+         (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED);
 }
 
 void appendCell(const FreeXL_CellValue& cell, std::string& out) {
@@ -99,13 +93,11 @@ void appendCell(const FreeXL_CellValue& cell, std::string& out) {
 
 std::vector<std::vector<std::string>> readXlsFirstSheet(std::string_view bytes) {
   const MemoryFile file(bytes);
-  const std::string path = file.path();
   const void* raw = nullptr;
-  const int status = freexl_open(path.c_str(), &raw);
+  const int status = freexl_open(file.path().c_str(), &raw);
   const Handle handle(raw);
-  if (status == FREEXL_OK ? isPasswordProtected(raw) : opensAsPasswordProtected(path))
-    fail(workbook_messages::kPasswordProtected);
   if (status != FREEXL_OK) fail(workbook_messages::kUnreadable);
+  if (isPasswordProtected(raw)) fail(workbook_messages::kPasswordProtected);
   unsigned int sheets = 0;
   unsigned int rowCount = 0;
   unsigned short columnCount = 0;

@@ -6,9 +6,10 @@
 
 #include "core/chat/workbook/workbook_limits.hpp"
 #include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 
 namespace tavrel {
+
+XmlSyntaxError::XmlSyntaxError() : WorkbookError(std::string(workbook_messages::kUnreadable)) {}
 
 XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), handler_(handler) {
   if (parser_ == nullptr) throw std::bad_alloc();
@@ -21,14 +22,23 @@ XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), 
 XmlStream::~XmlStream() { XML_ParserFree(parser_); }
 
 void XmlStream::feed(std::string_view chunk) {
-  check(XML_Parse(parser_, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE));
+  if (!stopped_) check(XML_Parse(parser_, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE));
 }
 
-void XmlStream::finish() { check(XML_Parse(parser_, nullptr, 0, XML_TRUE)); }
+void XmlStream::finish() {
+  if (!stopped_) check(XML_Parse(parser_, nullptr, 0, XML_TRUE));
+}
+
+void XmlStream::stop() {
+  stopped_ = true;
+  XML_StopParser(parser_, XML_FALSE);
+}
+
+std::int64_t XmlStream::byteIndex() const { return XML_GetCurrentByteIndex(parser_); }
 
 void XmlStream::check(int status) {
   if (error_) std::rethrow_exception(error_);
-  if (status != XML_STATUS_OK) throw WorkbookError(std::string(workbook_messages::kUnreadable));
+  if (status != XML_STATUS_OK && !stopped_) throw XmlSyntaxError();
 }
 
 void XmlStream::fail(std::exception_ptr error) {
@@ -41,8 +51,7 @@ void XmlStream::start(void* self, const char* name, const char** attributes) {
   auto& stream = *static_cast<XmlStream*>(self);
   if (stream.error_) return;
   try {
-    if (++stream.depth_ > workbook_limits::kMaxXmlDepth)
-      throw WorkbookError(std::string(workbook_messages::kUnreadable));
+    if (++stream.depth_ > workbook_limits::kMaxXmlDepth) throw XmlSyntaxError();
     stream.handler_.onStart(name, attributes);
   } catch (...) {
     stream.fail(std::current_exception());
@@ -71,8 +80,7 @@ void XmlStream::text(void* self, const char* text, int length) {
 }
 
 void XmlStream::refuseDoctype(void* self, const char*, const char*, const char*, int) {
-  static_cast<XmlStream*>(self)->fail(
-      std::make_exception_ptr(WorkbookError(std::string(workbook_messages::kUnreadable))));
+  static_cast<XmlStream*>(self)->fail(std::make_exception_ptr(XmlSyntaxError()));
 }
 
 std::string_view localName(std::string_view name) {

@@ -1,10 +1,19 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <string_view>
+
+#include "core/chat/workbook/workbook_reader.hpp"
 
 struct XML_ParserStruct;
 
 namespace tavrel {
+
+// The XML itself is malformed (as opposed to what it says being unusable).
+class XmlSyntaxError : public WorkbookError {
+public:
+  XmlSyntaxError();
+};
 
 // What an XmlStream reports. Names come with their namespace prefix; localName() drops it.
 class XmlHandler {
@@ -17,8 +26,8 @@ public:
 };
 
 // An expat parser fed chunk by chunk. It refuses document type declarations (and so every
-// entity expansion) and nesting deeper than the workbook limit; a failure (or an exception of
-// the handler) is thrown from feed() as a WorkbookError (or as it was thrown).
+// entity expansion) and nesting deeper than the workbook limit; malformed XML is thrown from
+// feed() as an XmlSyntaxError, an exception of the handler as it was thrown.
 class XmlStream {
 public:
   explicit XmlStream(XmlHandler& handler);
@@ -28,6 +37,10 @@ public:
 
   void feed(std::string_view chunk);
   void finish();
+  // From a handler: parse no further; feed() and finish() then do nothing.
+  void stop();
+  // From a handler: where the current element starts, in bytes fed so far.
+  std::int64_t byteIndex() const;
 
 private:
   static void start(void* self, const char* name, const char** attributes);
@@ -40,6 +53,7 @@ private:
   XML_ParserStruct* parser_;
   XmlHandler& handler_;
   int depth_ = 0;
+  bool stopped_ = false;
   std::exception_ptr error_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/platform/clock.hpp"
 #include "core/platform/iso_time.hpp"
+#include "core/platform/log.hpp"
 #include "tests/support/run_loop.hpp"
 
 namespace tavrel {
@@ -22,18 +23,18 @@ TEST(ManualClock, WakesSleepersInDeadlineOrderOnlyWhenAdvancedPastThem) {
   };
   asio::co_spawn(io, sleeper(300000, "watcher"), asio::detached);
   asio::co_spawn(io, sleeper(20000, "meter"), asio::detached);
-  io.poll();
+  test::runReady(io);
   EXPECT_EQ(clock.sleepers(), 2u);
   EXPECT_EQ(clock.nextWakeIn(), 20000);
 
   clock.advance(std::chrono::milliseconds(19999));
-  io.poll();
+  test::runReady(io);
   EXPECT_TRUE(woke.empty());
   clock.advance(std::chrono::milliseconds(1));
-  io.poll();
+  test::runReady(io);
   EXPECT_EQ(woke, (std::vector<std::string>{"meter@20000"}));
   clock.advance(std::chrono::milliseconds(400000));
-  io.poll();
+  test::runReady(io);
   EXPECT_EQ(woke, (std::vector<std::string>{"meter@20000", "watcher@420000"}));
   EXPECT_EQ(clock.sleepers(), 0u);
 }
@@ -49,7 +50,7 @@ TEST(ManualClock, CancelledSleepFailsAndForgetsTheSleeper) {
                    failure = e;
                    done = true;
                  }));
-  io.poll();
+  test::runReady(io);
   signal.emit(asio::cancellation_type::terminal);
   ASSERT_TRUE(test::runUntil(io, [&] { return done; }));
   EXPECT_TRUE(failure);
@@ -68,6 +69,20 @@ TEST(FormatIsoUtc, WritesMillisecondsAndZ) {
            {1798761599999, "2026-12-31T23:59:59.999Z"},
        })
     EXPECT_EQ(formatIsoUtc(ms), want) << ms;
+}
+
+TEST(RedactUrl, DropsUserinfoQueryAndFragment) {
+  struct Case {
+    const char* url;
+    const char* want;
+  };
+  for (auto [url, want] : std::initializer_list<Case>{
+           {"https://api.test/api/settings?userId=u1#x", "https://api.test/api/settings"},
+           {"https://user:secret@api.test/v1", "https://api.test/v1"},
+           {"https://api.test/path@notuser", "https://api.test/path@notuser"},
+           {"https://a:b@api.test", "https://api.test"},
+       })
+    EXPECT_EQ(log::redactUrl(url), want) << url;
 }
 
 }  // namespace

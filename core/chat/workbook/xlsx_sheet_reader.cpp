@@ -1,0 +1,210 @@
+#include "core/chat/workbook/xlsx_sheet_reader.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/chat/workbook/cell_budget.hpp"
+#include "core/chat/workbook/xlsx_sheet.hpp"
+#include "core/chat/workbook/xml_stream.hpp"
+#include "core/chat/workbook/zip_archive.hpp"
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::size_t kSegmentBytes = 1024 * 1024;
+constexpr unsigned kMaxWorkers = 8;
+constexpr std::size_t kWaitingPerWorker = 2;  // bounds the XML held in memory
+constexpr std::string_view kWrapperStart = "<sheetData>";
+constexpr std::string_view kWrapperEnd = "</sheetData>";
+
+unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers); }
+
+// Finds where the first <row> starts, and how its end tag is spelled.
+class FirstRowFinder final : public XmlHandler {
+public:
+  explicit FirstRowFinder(XmlStream& stream) : stream_(stream) {}
+
+  void onStart(std::string_view name, const char**) override {
+    if (localName(name) != "row") return;
+    offset_ = static_cast<std::size_t>(stream_.byteIndex());
+    endTag_ = "</" + std::string(name) + ">";
+    stream_.stop();
+  }
+  void onEnd(std::string_view) override {}
+  void onText(std::string_view) override {}
+
+  const std::optional<std::size_t>& offset() const { return offset_; }
+  const std::string& endTag() const { return endTag_; }
+
+private:
+  XmlStream& stream_;
+  std::optional<std::size_t> offset_;
+  std::string endTag_;
+};
+
+// Worker threads parsing runs of rows; the runs' rows come back in the order the runs were added.
+class RowRunParsers {
+public:
+  RowRunParsers(const SheetContext& context, CellBudget& budget) : context_(context), budget_(budget) {}
+  RowRunParsers(const RowRunParsers&) = delete;
+  RowRunParsers& operator=(const RowRunParsers&) = delete;
+  ~RowRunParsers() { stopWorkers(); }
+
+  // Blocks while enough runs wait; throws the first failure of a worker.
+  void add(std::string run) {
+    if (workers_.empty())
+      for (unsigned i = 0; i < workerCount(); ++i) workers_.emplace_back([this] { work(); });
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [&] { return waiting_.size() < kWaitingPerWorker * workers_.size() || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    waiting_.emplace_back(added_++, std::move(run));
+    ready_.notify_one();
+  }
+
+  bool started() const { return !workers_.empty(); }
+
+  std::vector<SheetRow> finish() {
+    stopWorkers();
+    if (failure_) std::rethrow_exception(failure_);
+    std::size_t count = 0;
+    for (const auto& rows : results_) count += rows.size();
+    std::vector<SheetRow> rows;
+    rows.reserve(count);
+    for (auto& run : results_) std::move(run.begin(), run.end(), std::back_inserter(rows));
+    return rows;
+  }
+
+private:
+  void work() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return !waiting_.empty() || closing_; });
+      if (waiting_.empty()) return;
+      auto [index, run] = std::move(waiting_.front());
+      waiting_.pop_front();
+      space_.notify_one();
+      if (failure_) continue;
+      lock.unlock();
+      try {
+        std::vector<SheetRow> rows = parse(run);
+        lock.lock();
+        if (results_.size() <= index) results_.resize(index + 1);
+        results_[index] = std::move(rows);
+      } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        space_.notify_all();
+      }
+    }
+  }
+
+  std::vector<SheetRow> parse(const std::string& run) {
+    SheetHandler handler(context_, budget_);
+    XmlStream stream(handler);
+    stream.feed(kWrapperStart);
+    stream.feed(run);
+    stream.feed(kWrapperEnd);
+    stream.finish();
+    return handler.takeRows();
+  }
+
+  void stopWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    ready_.notify_all();
+    workers_.clear();  // joins
+  }
+
+  const SheetContext& context_;
+  CellBudget& budget_;
+  std::mutex mutex_;
+  std::condition_variable ready_, space_;
+  std::deque<std::pair<std::size_t, std::string>> waiting_;
+  std::vector<std::vector<SheetRow>> results_;
+  std::size_t added_ = 0;
+  bool closing_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::jthread> workers_;
+};
+
+SheetContent readInOnePass(ZipArchive& zip, std::string_view part, const SheetContext& context) {
+  CellBudget budget;
+  SheetHandler handler(context, budget);
+  XmlStream stream(handler);
+  zip.read(part, [&stream](std::string_view chunk) { stream.feed(chunk); });
+  stream.finish();
+  return {handler.takeRows(), handler.merges()};
+}
+
+// The bytes of the part up to its first row; after that, what has not been cut into a run.
+struct Splitter {
+  std::string head;
+  std::string rest;
+};
+
+SheetContent readInRuns(ZipArchive& zip, std::string_view part, const SheetContext& context) {
+  CellBudget budget;
+  RowRunParsers parsers(context, budget);
+  Splitter split;
+  std::optional<XmlStream> finderStream;
+  std::optional<FirstRowFinder> finder;
+  finderStream.emplace(*finder.emplace(*finderStream));
+  std::string endTag;
+
+  // Cuts the longest run of whole rows off the front of `rest`.
+  auto cutRun = [&] {
+    const auto end = split.rest.rfind(endTag);
+    if (end == std::string::npos) return;
+    std::string run = std::move(split.rest);
+    split.rest = run.substr(end + endTag.size());
+    run.resize(end + endTag.size());
+    parsers.add(std::move(run));
+  };
+
+  zip.read(part, [&](std::string_view chunk) {
+    if (endTag.empty()) {
+      split.head += chunk;
+      finderStream->feed(chunk);
+      if (!finder->offset()) return;
+      endTag = finder->endTag();
+      split.rest = split.head.substr(*finder->offset());
+      split.head.resize(*finder->offset());
+    } else {
+      split.rest += chunk;
+    }
+    if (split.rest.size() >= kSegmentBytes) cutRun();
+  });
+  if (endTag.empty()) finderStream->finish();
+  if (parsers.started()) cutRun();
+
+  // What surrounds the rows (and, for a small sheet, the rows too) is read in one pass.
+  SheetHandler surround(context, budget);
+  XmlStream stream(surround);
+  stream.feed(split.head);
+  stream.feed(split.rest);
+  stream.finish();
+  SheetContent content{parsers.finish(), surround.merges()};
+  std::vector<SheetRow> trailing = surround.takeRows();
+  std::move(trailing.begin(), trailing.end(), std::back_inserter(content.rows));
+  return content;
+}
+
+}  // namespace
+
+SheetContent readSheet(ZipArchive& zip, std::string_view part, const SheetContext& context) {
+  try {
+    return readInRuns(zip, part, context);
+  } catch (const XmlSyntaxError&) {
+    return readInOnePass(zip, part, context);
+  }
+}
+
+}  // namespace tavrel
