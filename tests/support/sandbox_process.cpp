@@ -95,7 +95,7 @@ void SandboxProcess::start() {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
   const std::string binary = TAVREL_SANDBOX_BINARY;
-  std::vector<std::string> args{binary,   "--port", std::to_string(port_), "--data", dataDir_,
+  std::vector<std::string> args{binary,   "--port", std::to_string(port_), "--data",     dataDir_,
                                 "--seed", "demo",   "--demo-password",     demoPassword_};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -176,7 +176,9 @@ const std::string& SandboxProcess::env(const std::string& name) const {
   return it->second;
 }
 
-std::string SandboxProcess::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string SandboxProcess::baseUrl() const {
+  return "https://127.0.0.1:" + std::to_string(port_);
+}
 
 HttpReply SandboxProcess::fetch(const HttpCall& call) const {
   HttpReply reply;
@@ -185,7 +187,8 @@ HttpReply SandboxProcess::fetch(const HttpCall& call) const {
   const auto url = baseUrl() + call.path;
   const auto ca = caFile();
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : call.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : call.headers)
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
@@ -213,22 +216,28 @@ nlohmann::json SandboxProcess::control(const std::string& method, const std::str
   if (!body.is_null()) call.body = body.dump();
   const auto reply = fetch(call);
   if (reply.curlCode != CURLE_OK || reply.status != 200)
-    throw std::runtime_error("sandbox control " + path + " failed (" + std::to_string(reply.status) + "): " + reply.body);
+    throw std::runtime_error("sandbox control " + path + " failed (" + std::to_string(reply.status) +
+                             "): " + reply.body);
   return reply.json();
 }
 
-void SandboxProcess::script(const std::string& path, const std::string& method, const nlohmann::json& responses) {
+void SandboxProcess::script(const std::string& path, const std::string& method,
+                            const nlohmann::json& responses) {
   nlohmann::json body{{"path", path}, {"responses", responses}};
   if (!method.empty()) body["method"] = method;
   control("POST", "script", body);
 }
 
-void SandboxProcess::reset() { control("POST", "reset", nullptr); }
+void SandboxProcess::reset() {
+  control("POST", "reset", nullptr);
+}
 
 int SandboxProcess::requestCount(const std::string& path) {
   return control("GET", "requests?path=" + urlEncode(path), nullptr).value("count", -1);
 }
 
-void SandboxProcess::expireJwts() { control("POST", "expire-jwts", nullptr); }
+void SandboxProcess::expireJwts() {
+  control("POST", "expire-jwts", nullptr);
+}
 
 }  // namespace tavrel::test

@@ -32,7 +32,7 @@ struct HttpReply {
 };
 
 class SandboxProcess {
-public:
+ public:
   explicit SandboxProcess(std::string demoPassword = "sandbox-demo-password");
   ~SandboxProcess();
   SandboxProcess(const SandboxProcess&) = delete;
@@ -44,7 +44,6 @@ public:
   std::string caFile() const { return env("TAVREL_EXTRA_CA_FILE"); }
   std::string demoEmail() const { return "demo@tavrel.test"; }
   const std::string& demoPassword() const { return demoPassword_; }
-  unsigned short port() const { return port_; }
 
   // Stops the sandbox and starts it again on the same data folder and port.
   void restart();
@@ -59,7 +58,7 @@ public:
   // Every JWT issued so far stops working.
   void expireJwts();
 
-private:
+ private:
   void start();
   void stop();
   nlohmann::json control(const std::string& method, const std::string& path, const nlohmann::json& body);

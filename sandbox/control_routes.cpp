@@ -1,0 +1,56 @@
+#include "sandbox/control_routes.hpp"
+
+#include <stdexcept>
+
+#include "sandbox/time_text.hpp"
+
+namespace tavrel::sandbox {
+namespace {
+
+Response done() {
+  return Response::json(http::status::ok, Json{{"ok", true}});
+}
+
+Response addScript(const SandboxServices& services, const Request& request) {
+  try {
+    services.scripts.add(parseBody(request.body()));
+  } catch (const std::invalid_argument& e) {
+    return Response::json(http::status::bad_request, Json{{"error", e.what()}});
+  }
+  return done();
+}
+
+Response listRequests(const SandboxServices& services, const Request& request) {
+  Json entries = Json::array();
+  for (const auto& entry : services.requests.of(request.query("path").value_or("")))
+    entries.push_back(
+        Json{{"method", entry.method}, {"path", entry.path}, {"time", isoUtcDate(entry.timeMs)}});
+  const auto count = entries.size();
+  return Response::json(http::status::ok, Json{{"count", count}, {"requests", std::move(entries)}});
+}
+
+}  // namespace
+
+void addControlRoutes(Router& router, const SandboxServices& services) {
+  const auto route = [&](http::verb method, const char* name,
+                         std::function<Response(const Request&)> action) {
+    router.add(
+        method, std::string(kControlPrefix) + name,
+        [action = std::move(action)](Request& request) -> Task<Response> { co_return action(request); });
+  };
+  route(http::verb::post, "script",
+        [&services](const Request& request) { return addScript(services, request); });
+  route(http::verb::post, "reset", [&services](const Request&) {
+    services.scripts.clear();
+    services.requests.clear();
+    return done();
+  });
+  route(http::verb::get, "requests",
+        [&services](const Request& request) { return listRequests(services, request); });
+  route(http::verb::post, "expire-jwts", [&services](const Request&) {
+    services.jwts.rotateKey();
+    return done();
+  });
+}
+
+}  // namespace tavrel::sandbox

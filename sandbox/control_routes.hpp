@@ -1,0 +1,13 @@
+#pragma once
+// The test-control surface under /__sandbox/: scripted faults, the request log, a reset and
+// expiring every JWT.
+#include "sandbox/router.hpp"
+#include "sandbox/sandbox_services.hpp"
+
+namespace tavrel::sandbox {
+
+inline constexpr std::string_view kControlPrefix = "/__sandbox/";
+
+void addControlRoutes(Router& router, const SandboxServices& services);
+
+}  // namespace tavrel::sandbox

@@ -1,0 +1,14 @@
+#pragma once
+// The demo data of `--seed demo`: an account, its organisation and the membership between them.
+// Seeding again changes nothing but the password, when a different one is given.
+#include <string>
+
+#include "sandbox/sandbox_services.hpp"
+
+namespace tavrel::sandbox {
+
+inline constexpr std::string_view kDemoEmail = "demo@tavrel.test";
+
+void seedDemo(const SandboxServices& services, const std::string& password);
+
+}  // namespace tavrel::sandbox

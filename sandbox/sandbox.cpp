@@ -1,0 +1,87 @@
+#include "sandbox/sandbox.hpp"
+
+#include "sandbox/account_routes.hpp"
+#include "sandbox/api_gate.hpp"
+#include "sandbox/appwrite_gate.hpp"
+#include "sandbox/control_routes.hpp"
+#include "sandbox/cors.hpp"
+#include "sandbox/demo_seed.hpp"
+#include "sandbox/document_routes.hpp"
+#include "sandbox/portal_routes.hpp"
+#include "sandbox/settings_routes.hpp"
+
+namespace tavrel::sandbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& preparedDataDir(const fs::path& dir) {
+  // The folder holds the CA key: private when the sandbox makes it.
+  if (fs::create_directories(dir)) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  return dir;
+}
+
+Response notFound(const Request& request) {
+  const auto& path = request.path();
+  if (path == "/v1" || path.starts_with("/v1/")) return appwriteRouteNotFound();
+  if (path == "/api" || path.starts_with("/api/"))
+    return apiError(http::status::not_found, "Not Found", "not_found");
+  return Response::text(http::status::not_found, "Not Found\n", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
+    : options_(std::move(options)),
+      tls_(ensureCertificates(preparedDataDir(options_.dataDir))),
+      tlsContext_(asio::ssl::context::tls_server),
+      db_(options_.dataDir / "sandbox.db"),
+      accounts_(db_, clock_),
+      jwts_(db_, clock_),
+      auth_(accounts_, jwts_, options_.projectId),
+      documents_(db_),
+      settings_(db_, clock_),
+      services_{options_, clock_, accounts_, jwts_, auth_, documents_, settings_, scripts_, requests_},
+      server_(io, tlsContext_, [this](Request& request) { return handle(request); }) {
+  configureServerContext(tlsContext_, tls_);
+  addAccountRoutes(router_, services_);
+  addDocumentRoutes(router_, services_);
+  addSettingsRoutes(router_, services_);
+  addControlRoutes(router_, services_);
+  addPortalRoutes(router_);
+}
+
+unsigned short Sandbox::start() {
+  const auto port = server_.listen(options_.port);
+  server_.start();
+  return port;
+}
+
+void Sandbox::stop() {
+  server_.stop();
+}
+
+void Sandbox::seedDemo(const std::string& password) {
+  sandbox::seedDemo(services_, password);
+}
+
+Task<Response> Sandbox::handle(Request& request) {
+  requests_.record({std::string(request.methodName()), request.path(), clock_.nowMs()});
+  auto response = co_await answer(request);
+  addCorsHeaders(request, response);
+  co_return response;
+}
+
+Task<Response> Sandbox::answer(Request& request) {
+  if (request.method() == http::verb::options) co_return preflightResponse(request);
+  if (!request.path().starts_with(kControlPrefix)) {
+    if (auto scripted = scripts_.take(request)) {
+      if (scripted->delay.count() > 0) co_await clock_.sleepFor(scripted->delay);
+      co_return std::move(scripted->response);
+    }
+  }
+  if (const auto* handler = router_.match(request)) co_return co_await (*handler)(request);
+  co_return notFound(request);
+}
+
+}  // namespace tavrel::sandbox

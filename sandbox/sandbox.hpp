@@ -1,0 +1,48 @@
+#pragma once
+// One tavrel-sandbox: its data folder (certificates, database), its stores and its routes,
+// served over HTTPS on loopback.
+#include <boost/asio/ssl/context.hpp>
+
+#include "core/platform/clock.hpp"
+#include "sandbox/https_server.hpp"
+#include "sandbox/router.hpp"
+#include "sandbox/sandbox_services.hpp"
+#include "sandbox/tls_certificates.hpp"
+
+namespace tavrel::sandbox {
+
+class Sandbox {
+ public:
+  // Opens (or creates) the data folder. Throws on a folder it cannot use.
+  Sandbox(asio::io_context& io, SandboxOptions options);
+
+  // Binds 127.0.0.1 and starts serving; returns the port.
+  unsigned short start();
+  void stop();
+  void seedDemo(const std::string& password);
+
+  const SandboxOptions& options() const { return options_; }
+  const TlsFiles& tlsFiles() const { return tls_; }
+
+ private:
+  Task<Response> handle(Request& request);
+  Task<Response> answer(Request& request);
+
+  SandboxOptions options_;
+  RealClock clock_;
+  TlsFiles tls_;
+  asio::ssl::context tlsContext_;
+  SqliteDatabase db_;
+  AccountStore accounts_;
+  JwtSigner jwts_;
+  AppwriteAuth auth_;
+  DocumentStore documents_;
+  SettingsStore settings_;
+  FaultScripts scripts_;
+  RequestLog requests_;
+  SandboxServices services_;
+  Router router_;
+  HttpsServer server_;
+};
+
+}  // namespace tavrel::sandbox

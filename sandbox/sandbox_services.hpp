@@ -1,0 +1,27 @@
+#pragma once
+// What the route groups share: the options, the clock and the stores of one sandbox.
+#include "core/platform/clock.hpp"
+#include "sandbox/account_store.hpp"
+#include "sandbox/appwrite_auth.hpp"
+#include "sandbox/document_store.hpp"
+#include "sandbox/fault_scripts.hpp"
+#include "sandbox/jwt_signer.hpp"
+#include "sandbox/request_log.hpp"
+#include "sandbox/sandbox_options.hpp"
+#include "sandbox/settings_store.hpp"
+
+namespace tavrel::sandbox {
+
+struct SandboxServices {
+  const SandboxOptions& options;
+  const Clock& clock;
+  AccountStore& accounts;
+  JwtSigner& jwts;
+  AppwriteAuth& auth;
+  DocumentStore& documents;
+  SettingsStore& settings;
+  FaultScripts& scripts;
+  RequestLog& requests;
+};
+
+}  // namespace tavrel::sandbox
