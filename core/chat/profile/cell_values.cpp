@@ -1,6 +1,7 @@
 #include "core/chat/profile/cell_values.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +45,96 @@ std::size_t decorationLengthAt(std::string_view text, std::size_t at) {
   return whiteSpaceLengthAt(text, at);
 }
 
+constexpr int kExactDigits = 15;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Where a scan of -?digits(.digits)? stands; Slow means a character the ASCII scan cannot judge.
+enum class Part : std::uint8_t { Start, Sign, Whole, Point, Fraction, Invalid, Slow };
+
+struct NumberScan {
+  Part part = Part::Start;
+  bool negative = false;
+  std::uint64_t digits = 0;  // the first kExactDigits digits
+  int digitCount = 0;
+  int fractionDigits = 0;  // how many of the gathered digits follow the point
+};
+
+enum Kind : std::uint8_t { Digit, Minus, Dot, Decoration, Other, NonAscii };
+
+constexpr std::array<Kind, 256> kKinds = [] {
+  std::array<Kind, 256> kinds{};
+  for (std::size_t c = 0; c < 256; ++c) kinds[c] = c < 0x80 ? Other : NonAscii;
+  for (char c = '0'; c <= '9'; ++c) kinds[static_cast<unsigned char>(c)] = Digit;
+  kinds['-'] = Minus;
+  kinds['.'] = Dot;
+  for (const char c : {'(', ')', ',', '$', '%', ' ', '\t', '\n', '\v', '\f', '\r'})
+    kinds[static_cast<unsigned char>(c)] = Decoration;
+  return kinds;
+}();
+
+constexpr Part next(Part part, Kind kind) {
+  if (part == Part::Invalid || part == Part::Slow) return part;
+  switch (kind) {
+    case Digit: return part == Part::Point || part == Part::Fraction ? Part::Fraction : Part::Whole;
+    case Minus: return part == Part::Start ? Part::Sign : Part::Invalid;
+    case Dot: return part == Part::Whole ? Part::Point : Part::Invalid;
+    case Decoration: return part;
+    case Other: return Part::Invalid;
+    case NonAscii: break;
+  }
+  return Part::Slow;
+}
+
+constexpr auto kTransitions = [] {
+  std::array<std::array<Part, 6>, 7> table{};
+  for (std::size_t part = 0; part < table.size(); ++part)
+    for (std::size_t kind = 0; kind < table[part].size(); ++kind)
+      table[part][kind] = next(static_cast<Part>(part), static_cast<Kind>(kind));
+  return table;
+}();
+
+// The scan of a text of ASCII decorations, driven by tables and free of branches per character,
+// since cells of one column alternate between digits and separators unpredictably.
+NumberScan scanAsciiNumber(std::string_view text) {
+  NumberScan scan;
+  for (const char c : text) {
+    const Kind kind = kKinds[static_cast<unsigned char>(c)];
+    scan.part = kTransitions[static_cast<std::size_t>(scan.part)][kind];
+    const bool gathered = kind == Digit && scan.digitCount < kExactDigits;
+    scan.digits = gathered ? scan.digits * 10 + static_cast<std::uint64_t>(c - '0') : scan.digits;
+    scan.fractionDigits += gathered && scan.part == Part::Fraction;
+    scan.digitCount += kind == Digit;
+    scan.negative |= kind == Minus;
+  }
+  return scan;
+}
+
+// The same scan for texts with other characters, which may be multi-byte decorations.
+NumberScan scanNumber(std::string_view text) {
+  NumberScan scan;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    Kind kind = kKinds[c];
+    std::size_t length = 1;
+    if (kind == NonAscii) {
+      length = decorationLengthAt(text, at);
+      if (length == 0) return {.part = Part::Invalid};
+      kind = Decoration;
+    }
+    scan.part = kTransitions[static_cast<std::size_t>(scan.part)][kind];
+    if (kind == Digit) {
+      if (scan.digitCount < kExactDigits) {
+        scan.digits = scan.digits * 10 + static_cast<std::uint64_t>(c - '0');
+        scan.fractionDigits += scan.part == Part::Fraction;
+      }
+      ++scan.digitCount;
+    }
+    scan.negative |= kind == Minus;
+    at += length;
+  }
+  return scan;
+}
+
 // A number of more digits than a double holds exactly, read with from_chars.
 std::optional<double> longNumberValue(std::string_view text) {
   std::string number;
@@ -61,54 +152,21 @@ std::optional<double> longNumberValue(std::string_view text) {
 }  // namespace
 
 std::optional<double> parseNumericValue(std::string_view text) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  constexpr int kExactDigits = 15;
   const std::string_view trimmed = trimWhiteSpace(text);
   if (trimmed.empty()) return std::nullopt;
-  const bool parenthesised = trimmed.front() == '(' && trimmed.back() == ')';
-  // One scan that skips the decorations and checks that the rest reads -?digits(.digits)?,
-  // gathering the digits on the way.
-  enum class Part { Start, Sign, Whole, Point, Fraction } part = Part::Start;
-  std::uint64_t digits = 0;
-  int digitCount = 0, fractionDigits = 0;
-  bool negative = false;
-  for (std::size_t at = 0; at < trimmed.size();) {
-    if (isDigit(trimmed[at])) {
-      const bool fraction = part == Part::Point || part == Part::Fraction;
-      part = fraction ? Part::Fraction : Part::Whole;
-      for (; at < trimmed.size() && isDigit(trimmed[at]); ++at, ++digitCount) {
-        if (digitCount >= kExactDigits) continue;
-        digits = digits * 10 + static_cast<std::uint64_t>(trimmed[at] - '0');
-        fractionDigits += fraction;
-      }
-      continue;
-    }
-    const char c = trimmed[at];
-    if (c == '-' && part == Part::Start) {
-      part = Part::Sign;
-      negative = true;
-      ++at;
-    } else if (c == '.' && part == Part::Whole) {
-      part = Part::Point;
-      ++at;
-    } else if (const std::size_t decoration = decorationLengthAt(trimmed, at)) {
-      at += decoration;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (part != Part::Whole && part != Part::Fraction) return std::nullopt;
+  NumberScan scan = scanAsciiNumber(trimmed);
+  if (scan.part == Part::Slow) scan = scanNumber(trimmed);
+  if (scan.part != Part::Whole && scan.part != Part::Fraction) return std::nullopt;
   std::optional<double> value;
-  if (digitCount <= kExactDigits) {
+  if (scan.digitCount <= kExactDigits) {
     // The digits and the power of ten are exact doubles, so one division rounds correctly.
-    const double whole = static_cast<double>(digits);
-    const double magnitude = fractionDigits == 0 ? whole : whole / kPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
+    const double whole = static_cast<double>(scan.digits);
+    const double magnitude = scan.fractionDigits == 0 ? whole : whole / kPowersOfTen[scan.fractionDigits];
+    value = scan.negative ? -magnitude : magnitude;
   } else {
     value = longNumberValue(trimmed);
   }
-  if (value && parenthesised) return -std::fabs(*value);
+  if (value && trimmed.front() == '(' && trimmed.back() == ')') return -std::fabs(*value);
   return value;
 }
 

@@ -1,5 +1,6 @@
 #include "core/chat/workbook/general_format.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include "core/chat/workbook/decimal_digits.hpp"
@@ -11,6 +12,7 @@ namespace {
 constexpr int kCellWidth = 11;
 constexpr int kSmallestPlainExponent = -4;  // 0.0001 is shown plain, 0.00001 as 1E-05
 constexpr int kScientificDigits = 6;
+constexpr double kLargestPlainInteger = 99999999999;  // 11 digits
 
 void appendScientific(DecimalDigits number, std::string& out) {
   roundToSignificant(number, kScientificDigits);
@@ -43,8 +45,10 @@ void appendPlain(const DecimalDigits& number, std::string& out) {
 }  // namespace
 
 void appendGeneral(double value, std::string& out) {
-  if (value == 0) {
-    out += '0';
+  if (std::fabs(value) <= kLargestPlainInteger && std::trunc(value) == value) {
+    char buffer[16];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+    out.append(buffer, end);
     return;
   }
   if (value < 0) out += '-';

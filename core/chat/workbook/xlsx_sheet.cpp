@@ -82,7 +82,9 @@ void SheetHandler::onStart(std::string_view name, const char** attributes) {
   if (local == "row") {
     inRow_ = true;
     nextColumn_ = 0;
+    const std::size_t width = rows_.empty() ? 0 : rows_.back().cells.size();
     auto& row = rows_.emplace_back();
+    row.cells.reserve(width);  // rows of a sheet tend to be alike
     if (const char* number = attributeValue(attributes, "r")) {
       const std::string_view text = trimmed(number);
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row.number);

@@ -28,7 +28,9 @@ unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 
 // Finds where the first <row> starts, and how its end tag is spelled.
 class FirstRowFinder final : public XmlHandler {
 public:
-  explicit FirstRowFinder(XmlStream& stream) : stream_(stream) {}
+  FirstRowFinder() : stream_(*this) {}
+
+  void feed(std::string_view chunk) { stream_.feed(chunk); }
 
   void onStart(std::string_view name, const char**) override {
     if (localName(name) != "row") return;
@@ -43,7 +45,7 @@ public:
   const std::string& endTag() const { return endTag_; }
 
 private:
-  XmlStream& stream_;
+  XmlStream stream_;
   std::optional<std::size_t> offset_;
   std::string endTag_;
 };
@@ -144,52 +146,50 @@ SheetContent readInOnePass(ZipArchive& zip, std::string_view part, const SheetCo
   return {handler.takeRows(), handler.merges()};
 }
 
-// The bytes of the part up to its first row; after that, what has not been cut into a run.
-struct Splitter {
-  std::string head;
-  std::string rest;
-};
-
 SheetContent readInRuns(ZipArchive& zip, std::string_view part, const SheetContext& context) {
   CellBudget budget;
   RowRunParsers parsers(context, budget);
-  Splitter split;
-  std::optional<XmlStream> finderStream;
-  std::optional<FirstRowFinder> finder;
-  finderStream.emplace(*finder.emplace(*finderStream));
+  FirstRowFinder finder;
   std::string endTag;
+  std::string head;  // the part up to its first row
+  std::string rest;  // what follows and has not been cut into a run yet
+  std::size_t searchFrom = 0;
 
   // Cuts the longest run of whole rows off the front of `rest`.
   auto cutRun = [&] {
-    const auto end = split.rest.rfind(endTag);
-    if (end == std::string::npos) return;
-    std::string run = std::move(split.rest);
-    split.rest = run.substr(end + endTag.size());
-    run.resize(end + endTag.size());
+    const auto found = std::string_view(rest).substr(searchFrom).rfind(endTag);
+    if (found == std::string_view::npos) {
+      searchFrom = rest.size() >= endTag.size() ? rest.size() - endTag.size() + 1 : 0;
+      return;
+    }
+    const std::size_t end = searchFrom + found + endTag.size();
+    std::string run = std::move(rest);
+    rest = run.substr(end);
+    run.resize(end);
+    searchFrom = 0;
     parsers.add(std::move(run));
   };
 
   zip.read(part, [&](std::string_view chunk) {
     if (endTag.empty()) {
-      split.head += chunk;
-      finderStream->feed(chunk);
-      if (!finder->offset()) return;
-      endTag = finder->endTag();
-      split.rest = split.head.substr(*finder->offset());
-      split.head.resize(*finder->offset());
+      head += chunk;
+      finder.feed(chunk);
+      if (!finder.offset()) return;
+      endTag = finder.endTag();
+      rest = head.substr(*finder.offset());
+      head.resize(*finder.offset());
     } else {
-      split.rest += chunk;
+      rest += chunk;
     }
-    if (split.rest.size() >= kSegmentBytes) cutRun();
+    if (rest.size() >= kSegmentBytes) cutRun();
   });
-  if (endTag.empty()) finderStream->finish();
   if (parsers.started()) cutRun();
 
   // What surrounds the rows (and, for a small sheet, the rows too) is read in one pass.
   SheetHandler surround(context, budget);
   XmlStream stream(surround);
-  stream.feed(split.head);
-  stream.feed(split.rest);
+  stream.feed(head);
+  stream.feed(rest);
   stream.finish();
   SheetContent content{parsers.finish(), surround.merges()};
   std::vector<SheetRow> trailing = surround.takeRows();
