@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/agent_stream_parser.hpp"
+#include "core/chat/stream/agent_stream_parser.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/chat/agent_stream.hpp"
 
-#include "core/chat/agent_stream_parser.hpp"
-#include "core/chat/whole_answer.hpp"
+#include "core/chat/stream/agent_stream_parser.hpp"
+#include "core/chat/stream/whole_answer.hpp"
 #include "core/platform/base64.hpp"
 
 namespace tavrel {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/stream_callbacks.hpp"
+#include "core/chat/stream/stream_callbacks.hpp"
 #include "core/services/identity_lookup.hpp"
 #include "core/services/service_client.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/chat/epoch_seconds.hpp"
+#include "core/chat/stream/epoch_seconds.hpp"
 #include "core/chat/csv/white_space.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/url_encoding.hpp"

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <utility>
 
-#include "core/chat/agent_stream_parser.hpp"
-#include "core/chat/answer_text.hpp"
-#include "core/chat/epoch_seconds.hpp"
-#include "core/chat/payload_fields.hpp"
-#include "core/chat/utf8_stream_decoder.hpp"
-#include "core/chat/whole_answer.hpp"
+#include "core/chat/stream/agent_stream_parser.hpp"
+#include "core/chat/stream/answer_text.hpp"
+#include "core/chat/stream/epoch_seconds.hpp"
+#include "core/chat/stream/payload_fields.hpp"
+#include "core/chat/stream/utf8_stream_decoder.hpp"
+#include "core/chat/stream/whole_answer.hpp"
 
 namespace {
 

@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const tavrel::StagedFile file{"fuzz.csv", "", std::make_shared<const std::string>(text)};
   const tavrel::FileProfile profile = tavrel::profileFile(file);
-  for (const auto& options : {tavrel::SummaryOptions{.temporary = true}, tavrel::SummaryOptions{.aiFeed = true}}) {
+  for (const auto& options :
+       {tavrel::SummaryOptions{.temporary = true}, tavrel::SummaryOptions{.aiFeed = true}}) {
     const std::string summary = tavrel::buildAttachmentSummary(profile, options);
     check(tavrel::isValidUtf8(summary));
     check(tavrel::firstCharacters(summary, 8002).size() == summary.size());

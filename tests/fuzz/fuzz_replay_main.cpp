@@ -19,7 +19,9 @@ void runOne(const std::string& input) {
 }
 
 std::string mutate(std::string input, const std::vector<std::string>& seeds, std::mt19937& random) {
-  auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto pick = [&](std::size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
   switch (random() % 5) {
     case 0:
       for (int i = 0; i < 4 && !input.empty(); ++i) input[pick(input.size())] = static_cast<char>(random());

@@ -129,14 +129,14 @@ public:
       for (std::uint64_t ends = (masks.delimiters | masks.lineFeeds) & ~inside & valid; ends != 0; ends &= ends - 1) {
         const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
         const std::size_t start = fieldStart_ > base ? fieldStart_ - base : 0;
-        fieldHasMarks = fieldHasMarks || (marks & bitsFrom(start) & ~bitsFrom(bit)) != 0;
+        fieldHasMarks |= (marks & bitsFrom(start) & ~bitsFrom(bit)) != 0;
         endField(base + bit, fieldHasMarks);
         if ((rowEnds >> bit) & 1) endRow();
         fieldStart_ = base + bit + 1;
         fieldHasMarks = false;
       }
       const std::size_t start = fieldStart_ > base ? fieldStart_ - base : 0;
-      fieldHasMarks = fieldHasMarks || (marks & bitsFrom(start)) != 0;
+      fieldHasMarks |= (marks & bitsFrom(start)) != 0;
     }
     // The last field ends the last row when it has content or the row has fields already, so a
     // final line feed adds no empty row.

@@ -93,20 +93,50 @@ constexpr auto kTransitions = [] {
   return table;
 }();
 
+// The scan of a text without decorations, -?digits(.digits)?, the most common number text;
+// Slow for anything else.
+NumberScan scanPlainNumber(std::string_view text) {
+  NumberScan scan;
+  std::size_t at = 0;
+  scan.negative = text[0] == '-';
+  at += scan.negative;
+  const auto digitRun = [&](bool fraction) {
+    const std::size_t start = at;
+    for (; at < text.size() && isDigit(text[at]); ++at, ++scan.digitCount) {
+      if (scan.digitCount >= kExactDigits) continue;
+      scan.digits = scan.digits * 10 + static_cast<std::uint64_t>(text[at] - '0');
+      scan.fractionDigits += fraction;
+    }
+    return at > start;
+  };
+  if (!digitRun(false)) return {.part = Part::Slow};
+  scan.part = Part::Whole;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digitRun(true)) return {.part = Part::Slow};
+    scan.part = Part::Fraction;
+  }
+  return at == text.size() ? scan : NumberScan{.part = Part::Slow};
+}
+
 // The scan of a text of ASCII decorations, driven by tables and free of branches per character,
 // since cells of one column alternate between digits and separators unpredictably.
 NumberScan scanAsciiNumber(std::string_view text) {
-  NumberScan scan;
+  Part part = Part::Start;
+  std::uint64_t digits = 0;
+  int digitCount = 0, fractionDigits = 0;
+  bool negative = false;
   for (const char c : text) {
     const Kind kind = kKinds[static_cast<unsigned char>(c)];
-    scan.part = kTransitions[static_cast<std::size_t>(scan.part)][kind];
-    const bool gathered = kind == Digit && scan.digitCount < kExactDigits;
-    scan.digits = gathered ? scan.digits * 10 + static_cast<std::uint64_t>(c - '0') : scan.digits;
-    scan.fractionDigits += gathered && scan.part == Part::Fraction;
-    scan.digitCount += kind == Digit;
-    scan.negative |= kind == Minus;
+    part = kTransitions[static_cast<std::size_t>(part)][kind];
+    const bool digit = kind == Digit;
+    const std::uint64_t gathered = digit & (digitCount < kExactDigits);
+    digits = digits * (1 + 9 * gathered) + gathered * static_cast<std::uint64_t>(c - '0');  // no branch
+    fractionDigits += static_cast<int>(gathered) & (part == Part::Fraction);
+    digitCount += digit;
+    negative |= kind == Minus;
   }
-  return scan;
+  return {part, negative, digits, digitCount, fractionDigits};
 }
 
 // The same scan for texts with other characters, which may be multi-byte decorations.
@@ -154,14 +184,15 @@ std::optional<double> longNumberValue(std::string_view text) {
 std::optional<double> parseNumericValue(std::string_view text) {
   const std::string_view trimmed = trimWhiteSpace(text);
   if (trimmed.empty()) return std::nullopt;
-  NumberScan scan = scanAsciiNumber(trimmed);
+  NumberScan scan = scanPlainNumber(trimmed);
+  if (scan.part == Part::Slow) scan = scanAsciiNumber(trimmed);
   if (scan.part == Part::Slow) scan = scanNumber(trimmed);
   if (scan.part != Part::Whole && scan.part != Part::Fraction) return std::nullopt;
   std::optional<double> value;
   if (scan.digitCount <= kExactDigits) {
     // The digits and the power of ten are exact doubles, so one division rounds correctly.
     const double whole = static_cast<double>(scan.digits);
-    const double magnitude = scan.fractionDigits == 0 ? whole : whole / kPowersOfTen[scan.fractionDigits];
+    const double magnitude = whole / kPowersOfTen[scan.fractionDigits];
     value = scan.negative ? -magnitude : magnitude;
   } else {
     value = longNumberValue(trimmed);

@@ -60,6 +60,20 @@ public:
     }
     return false;
   }
+  // YYYY-MM-DD at the cursor, read at fixed positions: the most common date text by far.
+  bool isoDate(DateTime& t) {
+    const std::string_view date = text_.substr(at_, 10);
+    if (date.size() < 10 || date[4] != '-' || date[7] != '-') return false;
+    for (const std::size_t digit : {0, 1, 2, 3, 5, 6, 8, 9})
+      if (!isDigit(date[digit])) return false;
+    if (at_ + 10 < text_.size() && isDigit(text_[at_ + 10])) return false;
+    const auto two = [&](std::size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+    t.year = two(0) * 100 + two(2);
+    t.month = two(5);
+    t.day = two(8);
+    at_ += 10;
+    return true;
+  }
   bool word(std::string_view lower) {
     if (!equalsLower(text_.substr(at_, lower.size()), lower)) return false;
     at_ += lower.size();
@@ -87,6 +101,7 @@ int fullYear(int year, int digits) {
 
 // YYYY-MM, or YYYY-M-D / YYYY/M/D.
 bool yearFirstDate(Cursor& c, DateTime& t) {
+  if (c.isoDate(t)) return true;
   if (!c.number(4, 4, t.year)) return false;
   const char separator = c.peek();
   if (separator != '-' && separator != '/') return false;
@@ -186,17 +201,22 @@ std::int64_t instantOf(const DateTime& t) {
 }  // namespace
 
 std::optional<std::int64_t> parseDateText(std::string_view text) {
-  using DateForm = bool (*)(Cursor&, DateTime&);
-  for (const DateForm form : {yearFirstDate, monthFirstDate, namedMonthDate}) {
-    Cursor c(text);
-    DateTime t;
-    if (!form(c, t)) continue;
-    const bool timeFollows = c.take(' ') || (form == yearFirstDate && (c.take('T') || c.take('t')));
-    if (timeFollows ? !time(c, t) : !c.done()) return std::nullopt;
-    if (!inRange(t)) return std::nullopt;
-    return instantOf(t);
+  DateTime t;
+  Cursor c(text);
+  bool yearFirst = yearFirstDate(c, t);
+  if (!yearFirst) {
+    t = DateTime{};
+    c = Cursor(text);
+    if (!monthFirstDate(c, t)) {
+      t = DateTime{};
+      c = Cursor(text);
+      if (!namedMonthDate(c, t)) return std::nullopt;
+    }
   }
-  return std::nullopt;
+  const bool timeFollows = c.take(' ') || (yearFirst && (c.take('T') || c.take('t')));
+  if (timeFollows ? !time(c, t) : !c.done()) return std::nullopt;
+  if (!inRange(t)) return std::nullopt;
+  return instantOf(t);
 }
 
 }  // namespace tavrel

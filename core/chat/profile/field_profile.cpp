@@ -17,6 +17,7 @@ constexpr std::size_t kCountedValues = 10000;
 constexpr std::size_t kTopValues = 5;
 constexpr std::size_t kTopValueCharacters = 60;
 constexpr double kKindShare = 0.9;
+constexpr std::size_t kRowChunk = 256;
 
 // Counts of different values in order of first appearance, in an open-addressing table that
 // grows with the number of different values (so that a column of a few values stays small).
@@ -206,9 +207,10 @@ std::string_view fieldKindName(FieldKind kind) {
   return "text";
 }
 
-// The walks over all rows go row by row, in the order the cells lie in memory; the counting of
-// values, which stops after the first rows, goes column by column so that one count table at a
-// time is in use.
+// The walk over all rows takes a chunk of rows at a time, small enough to stay in the cache,
+// and goes through it column by column, so that the cells are read from memory once and the
+// work per cell follows one column's kind at a time. The counting of values, which stops after
+// the first rows, goes column by column so that one count table at a time is in use.
 std::vector<FieldProfile> profileFields(const TabularContents& contents, const std::vector<std::size_t>& headers) {
   const std::size_t rows = contents.rowCount();
   std::vector<KindSample> samples(headers.size());
@@ -226,9 +228,12 @@ std::vector<FieldProfile> profileFields(const TabularContents& contents, const s
   std::vector<ColumnStats> stats;
   stats.reserve(headers.size());
   for (const auto& sample : samples) stats.emplace_back(sample.kind());
-  for (std::size_t row = 0; row < rows; ++row)
+  for (std::size_t first = 0; first < rows; first += kRowChunk) {
+    const std::size_t last = std::min(rows, first + kRowChunk);
     for (std::size_t column = 0; column < headers.size(); ++column)
-      stats[column].add(trimWhiteSpace(contents.cell(row, headers[column])));
+      for (std::size_t row = first; row < last; ++row)
+        stats[column].add(trimWhiteSpace(contents.cell(row, headers[column])));
+  }
   std::vector<FieldProfile> profiles;
   profiles.reserve(headers.size());
   for (std::size_t column = 0; column < headers.size(); ++column)

@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 
 namespace tavrel {
 
@@ -12,7 +11,7 @@ void CellBudget::charge(std::uint64_t cells, std::uint64_t bytes) {
   const auto totalCells = cells_.fetch_add(cells, std::memory_order_relaxed) + cells;
   const auto totalBytes = bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   if (totalCells > workbook_limits::kMaxCells || totalBytes > workbook_limits::kMaxTextBytes)
-    throw WorkbookError(std::string(workbook_messages::kTooLarge));
+    failWorkbook(workbook_messages::kTooLarge);
 }
 
 void CellBudgetShare::flush() {

@@ -7,17 +7,17 @@ namespace tavrel {
 // The cells (gap-filling empty ones included) and text bytes one sheet may produce, shared by
 // the threads that read its rows; going over throws WorkbookError.
 class CellBudget {
-public:
+ public:
   void charge(std::uint64_t cells, std::uint64_t bytes);
 
-private:
+ private:
   std::atomic<std::uint64_t> cells_{0};
   std::atomic<std::uint64_t> bytes_{0};
 };
 
 // One reader's share: counts locally and charges the budget in batches.
 class CellBudgetShare {
-public:
+ public:
   explicit CellBudgetShare(CellBudget& budget) : budget_(budget) {}
   CellBudgetShare(const CellBudgetShare&) = delete;
   CellBudgetShare& operator=(const CellBudgetShare&) = delete;
@@ -29,7 +29,7 @@ public:
   }
   void flush();
 
-private:
+ private:
   static constexpr std::uint64_t kBatchCells = 4096;
   static constexpr std::uint64_t kBatchBytes = 256 * 1024;
   CellBudget& budget_;

@@ -63,8 +63,12 @@ DecimalDigits decimalDigitsOf(double magnitude) {
   return number;
 }
 
-void roundToDecimals(DecimalDigits& number, int decimals) { roundAt(number, number.point + decimals); }
+void roundToDecimals(DecimalDigits& number, int decimals) {
+  roundAt(number, number.point + decimals);
+}
 
-void roundToSignificant(DecimalDigits& number, int significant) { roundAt(number, significant); }
+void roundToSignificant(DecimalDigits& number, int significant) {
+  roundAt(number, significant);
+}
 
 }  // namespace tavrel

@@ -45,6 +45,10 @@ void appendPlain(const DecimalDigits& number, std::string& out) {
 }  // namespace
 
 void appendGeneral(double value, std::string& out) {
+  if (!std::isfinite(value)) {
+    out += kNotANumberText;
+    return;
+  }
   if (std::fabs(value) <= kLargestPlainInteger && std::trunc(value) == value) {
     char buffer[16];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;

@@ -20,14 +20,14 @@ struct FormatSection {
     kLiteral,
     kDigit,  // 0 # ?
     kDecimalPoint,
-    kComma,   // resolved into grouping, scaling or a literal
+    kComma,  // resolved into grouping, scaling or a literal
     kPercent,
-    kExponent,     // E+ E- ; text "E" or "e", digit '+' or '-'
+    kExponent,  // E+ E- ; text "E" or "e", digit '+' or '-'
     kSlash,
     kDenominator,  // a fixed denominator, "16" in "# ?/16"
     kGeneral,
-    kTextValue,    // @
-    kDateLetter,   // y m d h s e before they are resolved; digit = the letter, width = the count
+    kTextValue,   // @
+    kDateLetter,  // y m d h s e before they are resolved; digit = the letter, width = the count
     kYear2,
     kYear4,
     kMonth,
@@ -45,8 +45,8 @@ struct FormatSection {
     kMinute2,
     kSecond,
     kSecond2,
-    kSubSecond,  // ".00" after the seconds; width = its digits
-    kAmPm,       // text = the morning text then the afternoon one; width = the morning text's length
+    kSubSecond,     // ".00" after the seconds; width = its digits
+    kAmPm,          // text = the morning text then the afternoon one; width = the morning text's length
     kElapsedHours,  // [h] [m] [s]; width = the digits they are padded to
     kElapsedMinutes,
     kElapsedSeconds,
@@ -68,12 +68,18 @@ struct FormatSection {
 
     bool matches(double value) const {
       switch (op) {
-        case Op::kLess: return value < operand;
-        case Op::kLessEqual: return value <= operand;
-        case Op::kGreater: return value > operand;
-        case Op::kGreaterEqual: return value >= operand;
-        case Op::kEqual: return value == operand;
-        case Op::kNotEqual: return value != operand;
+        case Op::kLess:
+          return value < operand;
+        case Op::kLessEqual:
+          return value <= operand;
+        case Op::kGreater:
+          return value > operand;
+        case Op::kGreaterEqual:
+          return value >= operand;
+        case Op::kEqual:
+          return value == operand;
+        case Op::kNotEqual:
+          return value != operand;
       }
       return false;
     }
@@ -110,14 +116,17 @@ using Op = FormatSection::Condition::Op;
 constexpr int kMaxSections = 4;
 constexpr int kMaxSubSecondDigits = 3;
 constexpr int kMaxDenominatorDigits = 7;
+constexpr std::int64_t kMaxFixedDenominator = 9999999;
 
-constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
 constexpr std::array<std::string_view, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                        "Thursday", "Friday", "Saturday"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -156,7 +165,7 @@ std::vector<std::string_view> splitSections(std::string_view code) {
 }
 
 class SectionParser {
-public:
+ public:
   explicit SectionParser(std::string_view text) : s_(text) {}
 
   FormatSection parse() {
@@ -178,7 +187,7 @@ public:
     return std::move(section_);
   }
 
-private:
+ private:
   void literal(std::string_view text) {
     if (text.empty()) return;
     auto& tokens = section_.tokens;
@@ -190,7 +199,9 @@ private:
   void push(Part part, char digit = 0, int width = 0, std::string text = {}) {
     section_.tokens.push_back({part, Role::kNone, digit, width, std::move(text)});
   }
-  std::size_t skipCharacter(std::size_t at) const { return at < s_.size() ? at + codePointLength(s_, at) : at; }
+  std::size_t skipCharacter(std::size_t at) const {
+    return at < s_.size() ? at + codePointLength(s_, at) : at;
+  }
 
   void tokenize(bool textOnly) {
     std::size_t i = 0;
@@ -261,7 +272,8 @@ private:
       } else if (startsWithNoCase(rest, "a/p")) {
         push(Part::kAmPm, 0, 1, std::string{rest[0], rest[2]});
         i += 3;
-      } else if (const char letter = lower(c); std::string_view("ymdhse").find(letter) != std::string_view::npos) {
+      } else if (const char letter = lower(c);
+                 std::string_view("ymdhse").find(letter) != std::string_view::npos) {
         std::size_t end = i;
         while (end < s_.size() && lower(s_[end]) == letter) ++end;
         push(Part::kDateLetter, letter, static_cast<int>(end - i));
@@ -287,8 +299,9 @@ private:
     const char letter = lower(inner[0]);
     if (letter == 'h' || letter == 'm' || letter == 's') {
       if (std::all_of(inner.begin(), inner.end(), [letter](char c) { return lower(c) == letter; })) {
-        const Part part =
-            letter == 'h' ? Part::kElapsedHours : letter == 'm' ? Part::kElapsedMinutes : Part::kElapsedSeconds;
+        const Part part = letter == 'h'   ? Part::kElapsedHours
+                          : letter == 'm' ? Part::kElapsedMinutes
+                                          : Part::kElapsedSeconds;
         push(part, 0, static_cast<int>(inner.size()));
       }
     }
@@ -336,16 +349,25 @@ private:
 
   static std::string literalText(const Token& token) {
     switch (token.part) {
-      case Part::kDigit: return std::string(1, token.digit);
-      case Part::kDecimalPoint: return ".";
-      case Part::kComma: return ",";
-      case Part::kPercent: return "%";
-      case Part::kSlash: return "/";
-      case Part::kExponent: return token.text + token.digit;
-      case Part::kGeneral: return "General";
+      case Part::kDigit:
+        return std::string(1, token.digit);
+      case Part::kDecimalPoint:
+        return ".";
+      case Part::kComma:
+        return ",";
+      case Part::kPercent:
+        return "%";
+      case Part::kSlash:
+        return "/";
+      case Part::kExponent:
+        return token.text + token.digit;
+      case Part::kGeneral:
+        return "General";
       case Part::kDenominator:
-      case Part::kLiteral: return token.text;
-      default: return {};
+      case Part::kLiteral:
+        return token.text;
+      default:
+        return {};
     }
   }
 
@@ -367,11 +389,21 @@ private:
           const int w = token.width;
           Part part = Part::kLiteral;
           switch (token.digit) {
-            case 'y': part = w <= 2 ? Part::kYear2 : Part::kYear4; break;
-            case 'e': part = Part::kYear4; break;
-            case 'd': part = w == 1 ? Part::kDay : w == 2 ? Part::kDay2 : w == 3 ? Part::kDayAbbr : Part::kDayName; break;
-            case 'h': part = w == 1 ? Part::kHour : Part::kHour2; break;
-            case 's': part = w == 1 ? Part::kSecond : Part::kSecond2; break;
+            case 'y':
+              part = w <= 2 ? Part::kYear2 : Part::kYear4;
+              break;
+            case 'e':
+              part = Part::kYear4;
+              break;
+            case 'd':
+              part = w == 1 ? Part::kDay : w == 2 ? Part::kDay2 : w == 3 ? Part::kDayAbbr : Part::kDayName;
+              break;
+            case 'h':
+              part = w == 1 ? Part::kHour : Part::kHour2;
+              break;
+            case 's':
+              part = w == 1 ? Part::kSecond : Part::kSecond2;
+              break;
             default:  // 'm'
               if (w >= 3)
                 part = w == 3 ? Part::kMonthAbbr : w == 5 ? Part::kMonthLetter : Part::kMonthName;
@@ -386,8 +418,8 @@ private:
         }
         case Part::kDecimalPoint: {
           int zeros = 0;
-          while (i + 1 < s.tokens.size() && s.tokens[i + 1].part == Part::kDigit && s.tokens[i + 1].digit == '0' &&
-                 zeros < kMaxSubSecondDigits) {
+          while (i + 1 < s.tokens.size() && s.tokens[i + 1].part == Part::kDigit &&
+                 s.tokens[i + 1].digit == '0' && zeros < kMaxSubSecondDigits) {
             ++zeros;
             ++i;
           }
@@ -406,9 +438,13 @@ private:
         case Part::kElapsedHours:
         case Part::kElapsedMinutes:
         case Part::kElapsedSeconds:
-        case Part::kLiteral: keep(std::move(token)); break;
-        case Part::kTextValue: break;
-        default: keep({Part::kLiteral, Role::kNone, 0, 0, literalText(token)});
+        case Part::kLiteral:
+          keep(std::move(token));
+          break;
+        case Part::kTextValue:
+          break;
+        default:
+          keep({Part::kLiteral, Role::kNone, 0, 0, literalText(token)});
       }
     }
     s.tokens = std::move(resolved);
@@ -420,8 +456,9 @@ private:
     std::size_t exponentAt = tokens.size(), slashAt = tokens.size();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       if (tokens[i].part == Part::kExponent && exponentAt == tokens.size()) exponentAt = i;
-      if (tokens[i].part == Part::kSlash && slashAt == tokens.size() && i > 0 && tokens[i - 1].part == Part::kDigit &&
-          i + 1 < tokens.size() && (tokens[i + 1].part == Part::kDigit || tokens[i + 1].part == Part::kDenominator))
+      if (tokens[i].part == Part::kSlash && slashAt == tokens.size() && i > 0 &&
+          tokens[i - 1].part == Part::kDigit && i + 1 < tokens.size() &&
+          (tokens[i + 1].part == Part::kDigit || tokens[i + 1].part == Part::kDenominator))
         slashAt = i;
     }
     if (exponentAt < tokens.size())
@@ -439,9 +476,12 @@ private:
       for (std::size_t i = 0; i < tokens.size(); ++i) {
         Token& token = tokens[i];
         if (token.part == Part::kDigit) {
-          token.role = i < numeratorStart ? Role::kInteger : i < slashAt ? Role::kNumerator : Role::kDenominator;
+          token.role = i < numeratorStart ? Role::kInteger
+                       : i < slashAt      ? Role::kNumerator
+                                          : Role::kDenominator;
         } else if (token.part == Part::kDenominator && i == slashAt + 1) {
           std::from_chars(token.text.data(), token.text.data() + token.text.size(), s.fixedDenominator);
+          s.fixedDenominator = std::min(s.fixedDenominator, kMaxFixedDenominator);
         } else if ((token.part == Part::kSlash && i != slashAt) || token.part == Part::kDecimalPoint ||
                    token.part == Part::kExponent || token.part == Part::kDenominator) {
           toLiteral(token);
@@ -474,11 +514,20 @@ private:
           ++s.integerDigits;
           s.hashInInteger = s.hashInInteger || token.digit == '#';
           break;
-        case Role::kFraction: s.fractionPlaceholders += token.digit; break;
-        case Role::kExponent: ++s.exponentDigits; break;
-        case Role::kNumerator: ++s.numeratorDigits; break;
-        case Role::kDenominator: ++s.denominatorDigits; break;
-        case Role::kNone: break;
+        case Role::kFraction:
+          s.fractionPlaceholders += token.digit;
+          break;
+        case Role::kExponent:
+          ++s.exponentDigits;
+          break;
+        case Role::kNumerator:
+          ++s.numeratorDigits;
+          break;
+        case Role::kDenominator:
+          ++s.denominatorDigits;
+          break;
+        case Role::kNone:
+          break;
       }
     }
   }
@@ -522,7 +571,7 @@ private:
 // Writes the digits of an integer part into its placeholders, right-aligned: the leftmost
 // placeholder takes any extra digits, missing ones show as 0, a space or nothing.
 class IntegerDigits {
-public:
+ public:
   IntegerDigits(std::string_view digits, int placeholders, bool grouping)
       : digits_(digits), placeholders_(placeholders), grouping_(grouping) {}
 
@@ -546,7 +595,7 @@ public:
     digits_ = {};
   }
 
-private:
+ private:
   void emit(char c, int position, std::string& out) const {
     out += c;
     if (grouping_ && position > 0 && position % 3 == 0) out += c == ' ' ? ' ' : ',';
@@ -560,7 +609,7 @@ private:
 
 // Fraction digits in their placeholders: trailing zeros under # vanish and under ? become spaces.
 class FractionDigits {
-public:
+ public:
   FractionDigits(const DecimalDigits& number, const std::string& placeholders) : placeholders_(placeholders) {
     digits_.reserve(placeholders.size());
     for (std::size_t k = 0; k < placeholders.size(); ++k)
@@ -576,7 +625,7 @@ public:
       out += ' ';
   }
 
-private:
+ private:
   const std::string& placeholders_;
   std::string digits_;
   std::size_t shown_ = 0;
@@ -602,7 +651,9 @@ void appendDecimal(const FormatSection& s, double magnitude, std::string& out) {
   FractionDigits fractionPart(number, s.fractionPlaceholders);
   for (const Token& token : s.tokens) {
     switch (token.part) {
-      case Part::kLiteral: out += token.text; break;
+      case Part::kLiteral:
+        out += token.text;
+        break;
       case Part::kDigit:
         if (token.role == Role::kInteger)
           integerPart.appendPlaceholder(token.digit, out);
@@ -613,14 +664,21 @@ void appendDecimal(const FormatSection& s, double magnitude, std::string& out) {
         integerPart.appendUnplaced(out);
         out += '.';
         break;
-      case Part::kPercent: out += '%'; break;
-      case Part::kGeneral: appendGeneral(magnitude, out); break;
-      default: break;
+      case Part::kPercent:
+        out += '%';
+        break;
+      case Part::kGeneral:
+        appendGeneral(magnitude, out);
+        break;
+      default:
+        break;
     }
   }
 }
 
-int floorDivide(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int floorDivide(int a, int b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 void appendScientific(const FormatSection& s, double magnitude, std::string& out) {
   DecimalDigits number = decimalDigitsOf(magnitude);
@@ -631,7 +689,8 @@ void appendScientific(const FormatSection& s, double magnitude, std::string& out
   const bool engineering = placeholders > 1 && s.hashInInteger;
   int exponent = 0;
   if (!number.isZero()) {
-    exponent = engineering ? floorDivide(number.point - 1, placeholders) * placeholders : number.point - placeholders;
+    exponent = engineering ? floorDivide(number.point - 1, placeholders) * placeholders
+                           : number.point - placeholders;
     number.point -= exponent;
     roundToDecimals(number, fractionDigits);
     if (number.point > placeholders) {  // rounding carried into a new digit
@@ -647,7 +706,9 @@ void appendScientific(const FormatSection& s, double magnitude, std::string& out
   IntegerDigits exponentPart(exponentText, s.exponentDigits, false);
   for (const Token& token : s.tokens) {
     switch (token.part) {
-      case Part::kLiteral: out += token.text; break;
+      case Part::kLiteral:
+        out += token.text;
+        break;
       case Part::kDigit:
         if (token.role == Role::kInteger)
           integerPart.appendPlaceholder(token.digit, out);
@@ -669,8 +730,11 @@ void appendScientific(const FormatSection& s, double magnitude, std::string& out
           out += '+';
         exponentPart.appendUnplaced(out);
         break;
-      case Part::kPercent: out += '%'; break;
-      default: break;
+      case Part::kPercent:
+        out += '%';
+        break;
+      default:
+        break;
     }
   }
 }
@@ -702,34 +766,41 @@ std::pair<std::int64_t, std::int64_t> closestFraction(double x, std::int64_t max
 
 void appendFraction(const FormatSection& s, double magnitude, std::string& out) {
   if (s.scale != 0) magnitude *= std::pow(10.0, s.scale);
-  const bool hasInteger = s.integerDigits > 0;
-  double whole = hasInteger ? std::floor(magnitude) : 0;
-  const double fraction = magnitude - whole;
+  if (!std::isfinite(magnitude)) {
+    out += kNotANumberText;
+    return;
+  }
+  double whole = std::floor(magnitude);
   std::int64_t numerator = 0, denominator = 1;
   if (s.fixedDenominator > 0) {
     denominator = s.fixedDenominator;
-    numerator = std::llround(fraction * static_cast<double>(denominator));
+    numerator = std::llround((magnitude - whole) * static_cast<double>(denominator));
   } else {
     std::int64_t maxDenominator = 1;
     for (int k = 0; k < std::min(s.denominatorDigits, kMaxDenominatorDigits); ++k) maxDenominator *= 10;
-    std::tie(numerator, denominator) = closestFraction(fraction, std::max<std::int64_t>(maxDenominator - 1, 1));
+    std::tie(numerator, denominator) = closestFraction(magnitude - whole, std::max<std::int64_t>(maxDenominator - 1, 1));
   }
-  if (hasInteger && numerator == denominator) {
+  if (numerator == denominator) {  // rounds up to the next whole number
     whole += 1;
     numerator = 0;
   }
+  const bool hasInteger = s.integerDigits > 0;
   // A whole number keeps the fraction's width in spaces, and shows 0 rather than nothing.
   const bool blank = hasInteger && numerator == 0;
-  std::string integer = whole > 0 ? integerDigitsOf(decimalDigitsOf(whole)) : std::string();
-  if (blank && integer.empty()) integer = "0";
-  const std::string numeratorText = std::to_string(numerator);
+  const auto digitsOf = [](double value) { return value > 0 ? integerDigitsOf(decimalDigitsOf(value)) : "0"; };
+  std::string integer = hasInteger && (whole > 0 || blank) ? digitsOf(whole) : std::string();
+  const std::string numeratorText =
+      hasInteger ? std::to_string(numerator)
+                 : digitsOf(whole * static_cast<double>(denominator) + static_cast<double>(numerator));
   const std::string denominatorText = std::to_string(denominator);
   IntegerDigits integerPart(integer, s.integerDigits, s.grouping);
   IntegerDigits numeratorPart(numeratorText, s.numeratorDigits, false);
   std::size_t denominatorIndex = 0;
   for (const Token& token : s.tokens) {
     switch (token.part) {
-      case Part::kLiteral: out += token.text; break;
+      case Part::kLiteral:
+        out += token.text;
+        break;
       case Part::kDigit:
         if (token.role == Role::kInteger) {
           integerPart.appendPlaceholder(token.digit, out);
@@ -740,21 +811,27 @@ void appendFraction(const FormatSection& s, double magnitude, std::string& out) 
         } else {  // denominators are left-aligned
           const std::size_t k = denominatorIndex++;
           if (k < denominatorText.size())
-            out += static_cast<int>(k) + 1 == s.denominatorDigits ? std::string_view(denominatorText).substr(k)
-                                                                  : std::string_view(denominatorText).substr(k, 1);
+            out += static_cast<int>(k) + 1 == s.denominatorDigits
+                       ? std::string_view(denominatorText).substr(k)
+                       : std::string_view(denominatorText).substr(k, 1);
           else if (token.digit != '#')
             out += ' ';
         }
         break;
-      case Part::kSlash: out += blank ? ' ' : '/'; break;
+      case Part::kSlash:
+        out += blank ? ' ' : '/';
+        break;
       case Part::kDenominator:
         if (blank)
           out.append(token.text.size(), ' ');
         else
           out += token.text;
         break;
-      case Part::kPercent: out += '%'; break;
-      default: break;
+      case Part::kPercent:
+        out += '%';
+        break;
+      default:
+        break;
     }
   }
 }
@@ -784,24 +861,60 @@ void appendDateTime(const FormatSection& s, double serial, DateSystem dates, std
   const int shownHour = s.twelveHour ? hour12 : hour;
   for (const Token& token : s.tokens) {
     switch (token.part) {
-      case Part::kLiteral: out += token.text; break;
-      case Part::kYear2: appendPadded(date.year % 100, 2, out); break;
-      case Part::kYear4: appendPadded(date.year, 4, out); break;
-      case Part::kMonth: appendPadded(date.month, 1, out); break;
-      case Part::kMonth2: appendPadded(date.month, 2, out); break;
-      case Part::kMonthAbbr: out += kMonthNames[date.month - 1].substr(0, 3); break;
-      case Part::kMonthName: out += kMonthNames[date.month - 1]; break;
-      case Part::kMonthLetter: out += kMonthNames[date.month - 1][0]; break;
-      case Part::kDay: appendPadded(date.day, 1, out); break;
-      case Part::kDay2: appendPadded(date.day, 2, out); break;
-      case Part::kDayAbbr: out += kDayNames[date.weekday].substr(0, 3); break;
-      case Part::kDayName: out += kDayNames[date.weekday]; break;
-      case Part::kHour: appendPadded(shownHour, 1, out); break;
-      case Part::kHour2: appendPadded(shownHour, 2, out); break;
-      case Part::kMinute: appendPadded(minute, 1, out); break;
-      case Part::kMinute2: appendPadded(minute, 2, out); break;
-      case Part::kSecond: appendPadded(second, 1, out); break;
-      case Part::kSecond2: appendPadded(second, 2, out); break;
+      case Part::kLiteral:
+        out += token.text;
+        break;
+      case Part::kYear2:
+        appendPadded(date.year % 100, 2, out);
+        break;
+      case Part::kYear4:
+        appendPadded(date.year, 4, out);
+        break;
+      case Part::kMonth:
+        appendPadded(date.month, 1, out);
+        break;
+      case Part::kMonth2:
+        appendPadded(date.month, 2, out);
+        break;
+      case Part::kMonthAbbr:
+        out += kMonthNames[date.month - 1].substr(0, 3);
+        break;
+      case Part::kMonthName:
+        out += kMonthNames[date.month - 1];
+        break;
+      case Part::kMonthLetter:
+        out += kMonthNames[date.month - 1][0];
+        break;
+      case Part::kDay:
+        appendPadded(date.day, 1, out);
+        break;
+      case Part::kDay2:
+        appendPadded(date.day, 2, out);
+        break;
+      case Part::kDayAbbr:
+        out += kDayNames[date.weekday].substr(0, 3);
+        break;
+      case Part::kDayName:
+        out += kDayNames[date.weekday];
+        break;
+      case Part::kHour:
+        appendPadded(shownHour, 1, out);
+        break;
+      case Part::kHour2:
+        appendPadded(shownHour, 2, out);
+        break;
+      case Part::kMinute:
+        appendPadded(minute, 1, out);
+        break;
+      case Part::kMinute2:
+        appendPadded(minute, 2, out);
+        break;
+      case Part::kSecond:
+        appendPadded(second, 1, out);
+        break;
+      case Part::kSecond2:
+        appendPadded(second, 2, out);
+        break;
       case Part::kSubSecond: {
         std::int64_t shown = subTicks;
         for (int k = token.width; k < s.subSecondDigits; ++k) shown /= 10;
@@ -814,10 +927,17 @@ void appendDateTime(const FormatSection& s, double serial, DateSystem dates, std
         out += hour < 12 ? text.substr(0, token.width) : text.substr(token.width);
         break;
       }
-      case Part::kElapsedHours: appendPadded(totalSeconds / 3600, token.width, out); break;
-      case Part::kElapsedMinutes: appendPadded(totalSeconds / 60, token.width, out); break;
-      case Part::kElapsedSeconds: appendPadded(totalSeconds, token.width, out); break;
-      default: break;
+      case Part::kElapsedHours:
+        appendPadded(totalSeconds / 3600, token.width, out);
+        break;
+      case Part::kElapsedMinutes:
+        appendPadded(totalSeconds / 60, token.width, out);
+        break;
+      case Part::kElapsedSeconds:
+        appendPadded(totalSeconds, token.width, out);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -834,18 +954,22 @@ NumberFormat::NumberFormat(std::string_view code) {
     all.pop_back();
   }
   sections_ = std::move(all);
-  const bool plainGeneral = sections_.size() == 1 && !sections_[0].hasCondition && sections_[0].tokens.size() == 1 &&
-                            sections_[0].tokens[0].part == Part::kGeneral;
-  general_ = sections_.empty() || plainGeneral ||
-             (sections_.size() == 1 && !sections_[0].hasCondition && sections_[0].tokens.empty() && text_.empty());
-  conditional_ = std::any_of(sections_.begin(), sections_.end(), [](const FormatSection& s) { return s.hasCondition; });
+  const bool plainGeneral = sections_.size() == 1 && !sections_[0].hasCondition &&
+                            sections_[0].tokens.size() == 1 && sections_[0].tokens[0].part == Part::kGeneral;
+  general_ =
+      sections_.empty() || plainGeneral ||
+      (sections_.size() == 1 && !sections_[0].hasCondition && sections_[0].tokens.empty() && text_.empty());
+  conditional_ =
+      std::any_of(sections_.begin(), sections_.end(), [](const FormatSection& s) { return s.hasCondition; });
 }
 
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 NumberFormat::~NumberFormat() = default;
 
-bool NumberFormat::isDateTime() const { return !sections_.empty() && sections_[0].kind == Kind::kDateTime; }
+bool NumberFormat::isDateTime() const {
+  return !sections_.empty() && sections_[0].kind == Kind::kDateTime;
+}
 
 const FormatSection* NumberFormat::sectionFor(double value, bool& showMinus) const {
   const std::size_t count = sections_.size();
@@ -871,7 +995,7 @@ const FormatSection* NumberFormat::sectionFor(double value, bool& showMinus) con
 }
 
 void NumberFormat::appendNumber(double value, DateSystem dates, std::string& out) const {
-  if (general_) return appendGeneral(value, out);
+  if (general_ || !std::isfinite(value)) return appendGeneral(value, out);
   bool showMinus = false;
   const FormatSection* section = sectionFor(value, showMinus);
   if (section == nullptr) return appendGeneral(value, out);
@@ -883,9 +1007,12 @@ void NumberFormat::appendNumber(double value, DateSystem dates, std::string& out
   if (showMinus) out += '-';
   const double magnitude = std::fabs(value);
   switch (section->kind) {
-    case Kind::kScientific: return appendScientific(*section, magnitude, out);
-    case Kind::kFraction: return appendFraction(*section, magnitude, out);
-    default: return appendDecimal(*section, magnitude, out);
+    case Kind::kScientific:
+      return appendScientific(*section, magnitude, out);
+    case Kind::kFraction:
+      return appendFraction(*section, magnitude, out);
+    default:
+      return appendDecimal(*section, magnitude, out);
   }
 }
 

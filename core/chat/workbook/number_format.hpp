@@ -14,7 +14,7 @@ struct FormatSection;
 // cells as the en-US display text. Parsing never fails: what it cannot read shows as literal
 // text.
 class NumberFormat {
-public:
+ public:
   explicit NumberFormat(std::string_view code);
   NumberFormat(NumberFormat&&) noexcept;
   NumberFormat& operator=(NumberFormat&&) noexcept;
@@ -31,7 +31,7 @@ public:
   // Positive numbers show as a date or a time.
   bool isDateTime() const;
 
-private:
+ private:
   const FormatSection* sectionFor(double value, bool& showMinus) const;
 
   std::vector<FormatSection> sections_;  // for numbers

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 
 namespace tavrel {
 
@@ -39,7 +38,7 @@ void clearMergedCells(Grid& grid, const std::vector<MergedRange>& merges) {
   for (const MergedRange& range : merges) {
     const std::size_t lastRow = std::min<std::size_t>(range.lastRow, grid.size() - 1);
     for (std::size_t r = range.firstRow; r <= lastRow; ++r) {
-      if (++work > workbook_limits::kMaxMergeWork) throw WorkbookError(std::string(workbook_messages::kTooLarge));
+      if (++work > workbook_limits::kMaxMergeWork) failWorkbook(workbook_messages::kTooLarge);
       auto& cells = grid[r];
       const std::size_t lastColumn = std::min<std::size_t>(range.lastColumn + std::size_t{1}, cells.size());
       for (std::size_t c = range.firstColumn; c < lastColumn; ++c)
@@ -60,11 +59,13 @@ Grid assembleSheet(std::vector<SheetRow> rows, const std::vector<MergedRange>& m
       if (!cells[c].empty()) firstColumn = c;
   }
   while (!grid.empty() && grid.back().empty()) grid.pop_back();
-  const auto firstRow = std::find_if(grid.begin(), grid.end(), [](const auto& cells) { return !cells.empty(); });
+  const auto firstRow =
+      std::find_if(grid.begin(), grid.end(), [](const auto& cells) { return !cells.empty(); });
   grid.erase(grid.begin(), firstRow);
   if (firstColumn > 0 && firstColumn < workbook_limits::kMaxColumns)
     for (auto& cells : grid)
-      if (!cells.empty()) cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(firstColumn));
+      if (!cells.empty())
+        cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(firstColumn));
   return grid;
 }
 

@@ -20,6 +20,7 @@ struct MergedRange {
 // as rows without cells), merged ranges keeping their text in their first cell only, empty
 // cells at the end of a row dropped, and the empty rows before and after and the empty columns
 // before the used range left out.
-std::vector<std::vector<std::string>> assembleSheet(std::vector<SheetRow> rows, const std::vector<MergedRange>& merges);
+std::vector<std::vector<std::string>> assembleSheet(std::vector<SheetRow> rows,
+                                                    const std::vector<MergedRange>& merges);
 
 }  // namespace tavrel

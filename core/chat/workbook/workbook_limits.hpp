@@ -9,7 +9,7 @@ inline constexpr std::uint64_t kMiB = 1024 * 1024;
 
 inline constexpr std::uint64_t kMaxUncompressedBytes = 512 * kMiB;  // all parts read, together
 inline constexpr std::uint64_t kMaxZipEntries = 10000;
-inline constexpr std::uint64_t kMaxCompressionRatio = 200;  // inflated : stored, per entry
+inline constexpr std::uint64_t kMaxCompressionRatio = 200;    // inflated : stored, per entry
 inline constexpr std::uint64_t kRatioCheckedFrom = 1 * kMiB;  // small parts may compress better
 inline constexpr int kMaxXmlDepth = 128;
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/chat/workbook/workbook_messages.hpp"
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/xls_reader.hpp"
 #include "core/chat/workbook/xlsx_reader.hpp"
 
@@ -15,7 +15,9 @@ constexpr std::string_view kCompoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1
 // An encrypted XLSX is a compound file holding the package as this stream (name in UTF-16).
 constexpr std::string_view kEncryptedPackage{"E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32};
 
-bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -26,17 +28,17 @@ std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view by
     if (startsWith(bytes, kZipSignature)) return readXlsxFirstSheet(bytes);
     if (startsWith(bytes, kCompoundFileSignature)) {
       if (bytes.find(kEncryptedPackage) != std::string_view::npos)
-        throw WorkbookError(std::string(workbook_messages::kPasswordProtected));
+        failWorkbook(workbook_messages::kPasswordProtected);
       return readXlsFirstSheet(bytes);
     }
   } catch (const WorkbookError&) {
     throw;
   } catch (const std::bad_alloc&) {
-    throw WorkbookError(std::string(workbook_messages::kTooLarge));
+    failWorkbook(workbook_messages::kTooLarge);
   } catch (const std::exception&) {
-    throw WorkbookError(std::string(workbook_messages::kUnreadable));
+    failWorkbook(workbook_messages::kUnreadable);
   }
-  throw WorkbookError(std::string(workbook_messages::kUnreadable));
+  failWorkbook(workbook_messages::kUnreadable);
 }
 
 }  // namespace tavrel

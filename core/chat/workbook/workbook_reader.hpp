@@ -9,7 +9,7 @@ namespace tavrel {
 // A workbook that cannot be read; what() is a message for the user ("Could not read this file"
 // when there is nothing more specific to say).
 class WorkbookError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -17,6 +17,7 @@ public:
 // tell the format (an XLSX saved under an .xls name still opens), so `fileName` only names the
 // file. Rows cover the sheet's used range; a blank row inside it has no cells, and a row ends
 // at its last cell that shows text. Throws WorkbookError with a message for the user.
-std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view bytes, std::string_view fileName);
+std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view bytes,
+                                                             std::string_view fileName);
 
 }  // namespace tavrel

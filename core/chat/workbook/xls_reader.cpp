@@ -11,29 +11,22 @@
 #include "core/chat/workbook/general_format.hpp"
 #include "core/chat/workbook/number_format.hpp"
 #include "core/chat/workbook/sheet_grid.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
+#include "core/chat/workbook/workbook_failure.hpp"
 
 namespace tavrel {
 
 namespace {
 
-constexpr int kShortDateId = 14;
-constexpr int kTimeId = 21;
-constexpr int kDateTimeId = 22;
-
-[[noreturn]] void fail(std::string_view message) { throw WorkbookError(std::string(message)); }
-
 // FreeXL reads only from a path: the bytes go to an anonymous in-memory file, never to disk.
 class MemoryFile {
-public:
+ public:
   explicit MemoryFile(std::string_view bytes) : fd_(memfd_create("workbook.xls", MFD_CLOEXEC)) {
-    if (fd_ < 0) fail(workbook_messages::kUnreadable);
+    if (fd_ < 0) failWorkbook(workbook_messages::kUnreadable);
     while (!bytes.empty()) {
       const ssize_t written = write(fd_, bytes.data(), bytes.size());
       if (written <= 0) {
         close(fd_);
-        fail(workbook_messages::kUnreadable);
+        failWorkbook(workbook_messages::kUnreadable);
       }
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -44,7 +37,7 @@ public:
 
   std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
-private:
+ private:
   int fd_;
 };
 
@@ -56,17 +49,17 @@ using Handle = std::unique_ptr<const void, HandleCloser>;
 // FreeXL opens an encrypted workbook "successfully" without a handle, or marks it obfuscated.
 bool isPasswordProtected(const void* handle) {
   unsigned int password = 0;
-  return handle == nullptr ||
-         (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED);
+  return handle == nullptr || (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+                               password == FREEXL_BIFF_OBFUSCATED);
 }
 
 void appendCell(const FreeXL_CellValue& cell, std::string& out) {
-  static const NumberFormat shortDate(builtinFormatCode(kShortDateId));
-  static const NumberFormat time(builtinFormatCode(kTimeId));
-  static const NumberFormat dateTime(builtinFormatCode(kDateTimeId));
   switch (cell.type) {
-    case FREEXL_CELL_INT: out += std::to_string(cell.value.int_value); return;
-    case FREEXL_CELL_DOUBLE: return appendGeneral(cell.value.double_value, out);
+    case FREEXL_CELL_INT:
+      out += std::to_string(cell.value.int_value);
+      return;
+    case FREEXL_CELL_DOUBLE:
+      return appendGeneral(cell.value.double_value, out);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
       if (cell.value.text_value != nullptr) out += cell.value.text_value;
@@ -81,11 +74,13 @@ void appendCell(const FreeXL_CellValue& cell, std::string& out) {
         out += text;
         return;
       }
-      const NumberFormat& format =
-          cell.type == FREEXL_CELL_DATE ? shortDate : cell.type == FREEXL_CELL_TIME ? time : dateTime;
+      const NumberFormat& format = cell.type == FREEXL_CELL_DATE   ? defaultDateFormat()
+                                   : cell.type == FREEXL_CELL_TIME ? defaultTimeFormat()
+                                                                   : defaultDateTimeFormat();
       return format.appendNumber(*serial, DateSystem::k1900, out);
     }
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -96,15 +91,15 @@ std::vector<std::vector<std::string>> readXlsFirstSheet(std::string_view bytes) 
   const void* raw = nullptr;
   const int status = freexl_open(file.path().c_str(), &raw);
   const Handle handle(raw);
-  if (status != FREEXL_OK) fail(workbook_messages::kUnreadable);
-  if (isPasswordProtected(raw)) fail(workbook_messages::kPasswordProtected);
+  if (status != FREEXL_OK) failWorkbook(workbook_messages::kUnreadable);
+  if (isPasswordProtected(raw)) failWorkbook(workbook_messages::kPasswordProtected);
   unsigned int sheets = 0;
   unsigned int rowCount = 0;
   unsigned short columnCount = 0;
   if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
       freexl_select_active_worksheet(raw, 0) != FREEXL_OK ||
       freexl_worksheet_dimensions(raw, &rowCount, &columnCount) != FREEXL_OK)
-    fail(workbook_messages::kUnreadable);
+    failWorkbook(workbook_messages::kUnreadable);
 
   CellBudget budget;
   CellBudgetShare share(budget);
@@ -116,7 +111,7 @@ std::vector<std::vector<std::string>> readXlsFirstSheet(std::string_view bytes) 
     row.number = r + 1;
     for (unsigned short c = 0; c < columnCount; ++c) {
       FreeXL_CellValue cell;
-      if (freexl_get_cell_value(raw, r, c, &cell) != FREEXL_OK) fail(workbook_messages::kUnreadable);
+      if (freexl_get_cell_value(raw, r, c, &cell) != FREEXL_OK) failWorkbook(workbook_messages::kUnreadable);
       shown.clear();
       appendCell(cell, shown);
       if (shown.empty()) continue;

@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
+#include "core/chat/workbook/hex_digit.hpp"
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/xlsx_part.hpp"
 #include "core/chat/workbook/xml_stream.hpp"
 #include "core/chat/workbook/zip_archive.hpp"
@@ -30,8 +30,8 @@ bool hasType(const Relationship& relationship, std::string_view kind) {
 }
 
 class RelationshipsHandler final : public XmlHandler {
-public:
-  void onStart(std::string_view name, const char** attributes) override {
+ public:
+  void onStart(const char* name, const char** attributes) override {
     if (localName(name) != "Relationship") return;
     const char* mode = attributeValue(attributes, "TargetMode");
     if (mode != nullptr && std::string_view(mode) == "External") return;
@@ -41,15 +41,15 @@ public:
     if (id != nullptr && type != nullptr && target != nullptr)
       relationships_.try_emplace(id, Relationship{type, target});
   }
-  void onEnd(std::string_view) override {}
+  void onEnd(const char*) override {}
   void onText(std::string_view) override {}
 
   std::map<std::string, Relationship, std::less<>> relationships_;
 };
 
 class WorkbookHandler final : public XmlHandler {
-public:
-  void onStart(std::string_view name, const char** attributes) override {
+ public:
+  void onStart(const char* name, const char** attributes) override {
     const auto local = localName(name);
     if (local == "sheet") {
       if (const char* id = attributeValue(attributes, "id")) sheetIds_.emplace_back(id);
@@ -59,7 +59,7 @@ public:
         dates_ = DateSystem::k1904;
     }
   }
-  void onEnd(std::string_view) override {}
+  void onEnd(const char*) override {}
   void onText(std::string_view) override {}
 
   std::vector<std::string> sheetIds_;
@@ -68,7 +68,8 @@ public:
 
 std::map<std::string, Relationship, std::less<>> relationshipsOf(ZipArchive& zip, std::string_view source) {
   const auto slash = source.rfind('/');
-  const std::string folder(slash == std::string_view::npos ? std::string_view() : source.substr(0, slash + 1));
+  const std::string folder(slash == std::string_view::npos ? std::string_view()
+                                                           : source.substr(0, slash + 1));
   const std::string file(slash == std::string_view::npos ? source : source.substr(slash + 1));
   const std::string part = folder + "_rels/" + file + ".rels";
   RelationshipsHandler handler;
@@ -76,18 +77,12 @@ std::map<std::string, Relationship, std::less<>> relationshipsOf(ZipArchive& zip
   return std::move(handler.relationships_);
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string percentDecoded(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
+        hexDigitValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -111,7 +106,8 @@ std::string resolvePartName(std::string_view source, std::string_view target) {
   std::size_t start = 0;
   for (;;) {
     const auto end = path.find('/', start);
-    const std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string segment =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (segment == "..") {
       if (!segments.empty()) segments.pop_back();
     } else if (!segment.empty() && segment != ".") {
@@ -133,7 +129,7 @@ WorkbookParts locateWorkbookParts(ZipArchive& zip) {
       break;
     }
   }
-  if (!zip.contains(workbook)) throw WorkbookError(std::string(workbook_messages::kUnreadable));
+  if (!zip.contains(workbook)) failWorkbook(workbook_messages::kUnreadable);
   WorkbookHandler sheets;
   parseXmlPart(zip, workbook, sheets);
   const auto relationships = relationshipsOf(zip, workbook);
@@ -155,7 +151,7 @@ WorkbookParts locateWorkbookParts(ZipArchive& zip) {
       parts.styles = resolvePartName(workbook, relationship.target);
   }
   if (parts.firstSheet.empty() || !zip.contains(parts.firstSheet))
-    throw WorkbookError(std::string(workbook_messages::kUnreadable));
+    failWorkbook(workbook_messages::kUnreadable);
   if (!parts.sharedStrings.empty() && !zip.contains(parts.sharedStrings)) parts.sharedStrings.clear();
   if (!parts.styles.empty() && !zip.contains(parts.styles)) parts.styles.clear();
   return parts;

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 #include "core/chat/workbook/xlsx_part.hpp"
 #include "core/chat/workbook/xlsx_string_item.hpp"
 #include "core/chat/workbook/xml_stream.hpp"
@@ -16,8 +15,8 @@ namespace tavrel {
 namespace {
 
 class SharedStringsHandler final : public XmlHandler {
-public:
-  void onStart(std::string_view name, const char** attributes) override {
+ public:
+  void onStart(const char* name, const char** attributes) override {
     const auto local = localName(name);
     if (inItem_) return item_.start(local);
     if (local == "si") {
@@ -31,13 +30,12 @@ public:
       }
     }
   }
-  void onEnd(std::string_view name) override {
+  void onEnd(const char* name) override {
     if (!inItem_) return;
     const auto local = localName(name);
     if (local != "si") return item_.end(local);
     inItem_ = false;
-    if (strings_.size() >= workbook_limits::kMaxCells)
-      throw WorkbookError(std::string(workbook_messages::kTooLarge));
+    if (strings_.size() >= workbook_limits::kMaxCells) failWorkbook(workbook_messages::kTooLarge);
     strings_.push_back(item_.take());
   }
   void onText(std::string_view text) override {
@@ -46,7 +44,7 @@ public:
 
   std::vector<std::string> take() { return std::move(strings_); }
 
-private:
+ private:
   static constexpr std::uint64_t kReserveAtMost = 1 << 20;
   std::vector<std::string> strings_;
   StringItemText item_;

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "core/chat/workbook/builtin_formats.hpp"
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 #include "core/chat/workbook/xlsx_styles.hpp"
 
 namespace tavrel {
@@ -16,19 +15,17 @@ namespace {
 
 namespace limits = workbook_limits;
 
-constexpr int kShortDateId = 14;
-constexpr int kDateTimeId = 22;
-
-[[noreturn]] void unreadable() { throw WorkbookError(std::string(workbook_messages::kUnreadable)); }
+[[noreturn]] void unreadable() {
+  failWorkbook(workbook_messages::kUnreadable);
+}
 
 struct CellReference {
   std::uint32_t column = 0;  // 0-based
   std::uint32_t row = 0;     // 1-based; 0 when the reference has none
 };
 
-// "C5" → column 2, row 5; "$C$5" is read alike.
-CellReference parseReference(std::string_view text) {
-  CellReference reference;
+// The column of "C5" (2), "$C$5" alike; `end` is left where the row begins.
+std::uint32_t columnOf(std::string_view text, std::size_t& end) {
   std::size_t i = 0;
   if (i < text.size() && text[i] == '$') ++i;
   std::uint32_t column = 0;
@@ -41,20 +38,31 @@ CellReference parseReference(std::string_view text) {
     if (column > limits::kMaxColumns) unreadable();
   }
   if (i == lettersStart) unreadable();
-  reference.column = column - 1;
+  end = i;
+  return column - 1;
+}
+
+// "C5" → column 2, row 5.
+CellReference parseReference(std::string_view text) {
+  CellReference reference;
+  std::size_t i = 0;
+  reference.column = columnOf(text, i);
   if (i < text.size() && text[i] == '$') ++i;
   if (i < text.size()) {
     auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), reference.row);
-    if (ec != std::errc() || end != text.data() + text.size() || reference.row == 0 || reference.row > limits::kMaxRows)
+    if (ec != std::errc() || end != text.data() + text.size() || reference.row == 0 ||
+        reference.row > limits::kMaxRows)
       unreadable();
   }
   return reference;
 }
 
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
   return text;
 }
@@ -67,7 +75,7 @@ bool parseNumber(std::string_view text, double& value) {
 
 }  // namespace
 
-void SheetHandler::onStart(std::string_view name, const char** attributes) {
+void SheetHandler::onStart(const char* name, const char** attributes) {
   const auto local = localName(name);
   if (inCell_) {
     if (inInline_) return inline_.start(local);
@@ -88,7 +96,8 @@ void SheetHandler::onStart(std::string_view name, const char** attributes) {
     if (const char* number = attributeValue(attributes, "r")) {
       const std::string_view text = trimmed(number);
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row.number);
-      if (ec != std::errc() || end != text.data() + text.size() || row.number == 0 || row.number > limits::kMaxRows)
+      if (ec != std::errc() || end != text.data() + text.size() || row.number == 0 ||
+          row.number > limits::kMaxRows)
         unreadable();
     }
     return;
@@ -98,7 +107,7 @@ void SheetHandler::onStart(std::string_view name, const char** attributes) {
   }
 }
 
-void SheetHandler::onEnd(std::string_view name) {
+void SheetHandler::onEnd(const char* name) {
   const auto local = localName(name);
   if (inCell_) {
     if (local == "c") return endCell();
@@ -132,7 +141,8 @@ void SheetHandler::startCell(const char** attributes) {
     const std::string_view attribute = localName(a[0]);
     const char* value = a[1];
     if (attribute == "r") {
-      column_ = parseReference(value).column;
+      std::size_t rowStart = 0;  // the row is the row element's
+      column_ = columnOf(value, rowStart);
     } else if (attribute == "s") {
       std::from_chars(value, value + std::strlen(value), style_);
     } else if (attribute == "t") {
@@ -182,14 +192,18 @@ void SheetHandler::renderCell() {
         unreadable();
       return format.appendText(context_.sharedStrings[index], shown_);
     }
-    case CellType::kInline: return format.appendText(inline_.take(), shown_);
-    case CellType::kFormulaText: return format.appendText(decodeEscapedCharacters(value_), shown_);
+    case CellType::kInline:
+      return format.appendText(inline_.take(), shown_);
+    case CellType::kFormulaText:
+      return format.appendText(decodeEscapedCharacters(value_), shown_);
     case CellType::kBoolean: {
       const std::string_view text = trimmed(value_);
       shown_ = text == "1" || text == "true" ? "TRUE" : text == "0" || text == "false" ? "FALSE" : text;
       return;
     }
-    case CellType::kError: shown_ = trimmed(value_); return;
+    case CellType::kError:
+      shown_ = trimmed(value_);
+      return;
     case CellType::kDate: {
       const auto serial = serialFromIsoText(trimmed(value_), context_.dates);
       if (!serial) {
@@ -197,10 +211,9 @@ void SheetHandler::renderCell() {
         return;
       }
       // A date cell without a date format still shows as a date.
-      static const NumberFormat shortDate(builtinFormatCode(kShortDateId));
-      static const NumberFormat dateTime(builtinFormatCode(kDateTimeId));
-      const NumberFormat& shownAs =
-          !format.isGeneral() ? format : *serial != std::floor(*serial) ? dateTime : shortDate;
+      const NumberFormat& shownAs = !format.isGeneral()              ? format
+                                    : *serial != std::floor(*serial) ? defaultDateTimeFormat()
+                                                                     : defaultDateFormat();
       return shownAs.appendNumber(*serial, context_.dates, shown_);
     }
     case CellType::kNumber: {
@@ -221,7 +234,7 @@ void SheetHandler::addMerge(const char* reference) {
   const CellReference first = parseReference(text.substr(0, colon));
   const CellReference last = colon == std::string_view::npos ? first : parseReference(text.substr(colon + 1));
   if (first.row == 0 || last.row == 0) unreadable();
-  if (merges_.size() >= limits::kMaxMergedRanges) throw WorkbookError(std::string(workbook_messages::kTooLarge));
+  if (merges_.size() >= limits::kMaxMergedRanges) failWorkbook(workbook_messages::kTooLarge);
   merges_.push_back({std::min(first.row, last.row) - 1, std::min(first.column, last.column),
                      std::max(first.row, last.row) - 1, std::max(first.column, last.column)});
 }

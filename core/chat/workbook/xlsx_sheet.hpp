@@ -23,18 +23,18 @@ struct SheetContext {
 // Reads worksheet XML (the whole part, or a run of its <row> elements) into rows of display
 // texts and the merged ranges, without holding the XML.
 class SheetHandler final : public XmlHandler {
-public:
+ public:
   SheetHandler(const SheetContext& context, CellBudget& budget) : context_(context), budget_(budget) {}
 
-  void onStart(std::string_view name, const char** attributes) override;
-  void onEnd(std::string_view name) override;
+  void onStart(const char* name, const char** attributes) override;
+  void onEnd(const char* name) override;
   void onText(std::string_view text) override;
 
   // Call once the XML is through.
   std::vector<SheetRow> takeRows();
   const std::vector<MergedRange>& merges() const { return merges_; }
 
-private:
+ private:
   enum class CellType : std::uint8_t { kNumber, kShared, kInline, kFormulaText, kBoolean, kError, kDate };
 
   void startCell(const char** attributes);

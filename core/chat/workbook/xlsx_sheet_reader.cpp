@@ -1,5 +1,7 @@
 #include "core/chat/workbook/xlsx_sheet_reader.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -23,28 +25,33 @@ constexpr std::size_t kWaitingPerWorker = 2;  // bounds the XML held in memory
 constexpr std::string_view kWrapperStart = "<sheetData>";
 constexpr std::string_view kWrapperEnd = "</sheetData>";
 
-unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers); }
+// The processors this process may run on (a container or taskset may allow fewer than exist).
+unsigned workerCount() {
+  cpu_set_t allowed;
+  const int count = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  return std::clamp(static_cast<unsigned>(count), 1u, kMaxWorkers);
+}
 
 // Finds where the first <row> starts, and how its end tag is spelled.
 class FirstRowFinder final : public XmlHandler {
-public:
+ public:
   FirstRowFinder() : stream_(*this) {}
 
   void feed(std::string_view chunk) { stream_.feed(chunk); }
 
-  void onStart(std::string_view name, const char**) override {
+  void onStart(const char* name, const char**) override {
     if (localName(name) != "row") return;
     offset_ = static_cast<std::size_t>(stream_.byteIndex());
     endTag_ = "</" + std::string(name) + ">";
     stream_.stop();
   }
-  void onEnd(std::string_view) override {}
+  void onEnd(const char*) override {}
   void onText(std::string_view) override {}
 
   const std::optional<std::size_t>& offset() const { return offset_; }
   const std::string& endTag() const { return endTag_; }
 
-private:
+ private:
   XmlStream stream_;
   std::optional<std::size_t> offset_;
   std::string endTag_;
@@ -52,7 +59,7 @@ private:
 
 // Worker threads parsing runs of rows; the runs' rows come back in the order the runs were added.
 class RowRunParsers {
-public:
+ public:
   RowRunParsers(const SheetContext& context, CellBudget& budget) : context_(context), budget_(budget) {}
   RowRunParsers(const RowRunParsers&) = delete;
   RowRunParsers& operator=(const RowRunParsers&) = delete;
@@ -82,7 +89,7 @@ public:
     return rows;
   }
 
-private:
+ private:
   void work() {
     for (;;) {
       std::unique_lock lock(mutex_);

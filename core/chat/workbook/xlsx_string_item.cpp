@@ -2,23 +2,18 @@
 
 #include <cstdint>
 
+#include "core/chat/workbook/hex_digit.hpp"
+
 namespace tavrel {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The UTF-16 unit of "_xHHHH_" at `at`, or -1.
 std::int32_t escapedUnit(std::string_view text, std::size_t at) {
   if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
   std::int32_t unit = 0;
   for (std::size_t k = at + 2; k < at + 6; ++k) {
-    const int digit = hexValue(text[k]);
+    const int digit = hexDigitValue(text[k]);
     if (digit < 0) return -1;
     unit = unit * 16 + digit;
   }
@@ -43,8 +38,12 @@ void appendUtf8(std::uint32_t cp, std::string& out) {
   }
 }
 
-bool isHighSurrogate(std::int32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(std::int32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(std::int32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(std::int32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -91,7 +90,8 @@ std::string decodeEscapedCharacters(std::string text) {
         continue;
       }
     }
-    appendUtf8(isHighSurrogate(unit) || isLowSurrogate(unit) ? 0xFFFD : static_cast<std::uint32_t>(unit), out);
+    appendUtf8(isHighSurrogate(unit) || isLowSurrogate(unit) ? 0xFFFD : static_cast<std::uint32_t>(unit),
+               out);
   }
   return out;
 }

@@ -8,7 +8,7 @@ namespace tavrel {
 // and the <t> of its rich-text runs joined, without the phonetic guides (<rPh>), and with the
 // _xHHHH_ escapes of control characters decoded.
 class StringItemText {
-public:
+ public:
   // Elements and text inside the item, by local name.
   void start(std::string_view local);
   void end(std::string_view local);
@@ -18,7 +18,7 @@ public:
   // The item's text; the collector is empty again afterwards.
   std::string take();
 
-private:
+ private:
   std::string text_;
   int phonetic_ = 0;
   bool inText_ = false;

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "core/chat/workbook/builtin_formats.hpp"
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 #include "core/chat/workbook/xlsx_part.hpp"
 #include "core/chat/workbook/xml_stream.hpp"
 
@@ -24,8 +23,8 @@ int formatIdOf(const char** attributes) {
 }
 
 class StylesHandler final : public XmlHandler {
-public:
-  void onStart(std::string_view name, const char** attributes) override {
+ public:
+  void onStart(const char* name, const char** attributes) override {
     const auto local = localName(name);
     if (local == "numFmts") {
       inFormats_ = true;
@@ -40,7 +39,7 @@ public:
       formatIds_.push_back(formatIdOf(attributes));
     }
   }
-  void onEnd(std::string_view name) override {
+  void onEnd(const char* name) override {
     const auto local = localName(name);
     if (local == "numFmts") inFormats_ = false;
     if (local == "cellXfs") inCellStyles_ = false;
@@ -49,9 +48,9 @@ public:
 
   CellStyles take() const { return CellStyles(formatIds_, customCodes_); }
 
-private:
+ private:
   static void countStyle(std::size_t count) {
-    if (count >= workbook_limits::kMaxStyles) throw WorkbookError(std::string(workbook_messages::kTooLarge));
+    if (count >= workbook_limits::kMaxStyles) failWorkbook(workbook_messages::kTooLarge);
   }
 
   std::vector<int> formatIds_;
@@ -64,7 +63,8 @@ private:
 
 CellStyles::CellStyles() : CellStyles({}, {}) {}
 
-CellStyles::CellStyles(const std::vector<int>& formatIds, const std::vector<std::pair<int, std::string>>& customCodes) {
+CellStyles::CellStyles(const std::vector<int>& formatIds,
+                       const std::vector<std::pair<int, std::string>>& customCodes) {
   formats_.push_back(std::make_unique<NumberFormat>("General"));
   general_ = formats_.back().get();
   std::map<int, std::string_view> codes;

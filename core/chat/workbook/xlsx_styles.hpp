@@ -11,7 +11,7 @@ class ZipArchive;
 
 // The number format of every cell style (`cellXfs`), each distinct format parsed once.
 class CellStyles {
-public:
+ public:
   CellStyles();
   // `formatIds` holds the numFmtId of each style in order; `customCodes` the workbook's own
   // format codes (`numFmts`) by id, which take the place of a built-in id's code.
@@ -22,7 +22,7 @@ public:
     return style < byStyle_.size() ? *byStyle_[style] : *general_;
   }
 
-private:
+ private:
   std::vector<std::unique_ptr<NumberFormat>> formats_;
   const NumberFormat* general_;
   std::vector<const NumberFormat*> byStyle_;

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
 
 namespace tavrel {
 
@@ -19,7 +19,9 @@ XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), 
   XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::refuseDoctype);
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(parser_); }
+XmlStream::~XmlStream() {
+  XML_ParserFree(parser_);
+}
 
 void XmlStream::feed(std::string_view chunk) {
   if (!stopped_) check(XML_Parse(parser_, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE));
@@ -34,7 +36,9 @@ void XmlStream::stop() {
   XML_StopParser(parser_, XML_FALSE);
 }
 
-std::int64_t XmlStream::byteIndex() const { return XML_GetCurrentByteIndex(parser_); }
+std::int64_t XmlStream::byteIndex() const {
+  return XML_GetCurrentByteIndex(parser_);
+}
 
 void XmlStream::check(int status) {
   if (error_) std::rethrow_exception(error_);
@@ -81,11 +85,6 @@ void XmlStream::text(void* self, const char* text, int length) {
 
 void XmlStream::refuseDoctype(void* self, const char*, const char*, const char*, int) {
   static_cast<XmlStream*>(self)->fail(std::make_exception_ptr(XmlSyntaxError()));
-}
-
-std::string_view localName(std::string_view name) {
-  const auto colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 const char* attributeValue(const char** attributes, std::string_view local) {

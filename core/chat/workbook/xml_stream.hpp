@@ -11,17 +11,17 @@ namespace tavrel {
 
 // The XML itself is malformed (as opposed to what it says being unusable).
 class XmlSyntaxError : public WorkbookError {
-public:
+ public:
   XmlSyntaxError();
 };
 
 // What an XmlStream reports. Names come with their namespace prefix; localName() drops it.
 class XmlHandler {
-public:
+ public:
   virtual ~XmlHandler() = default;
   // `attributes` alternates names and values and ends with a null pointer.
-  virtual void onStart(std::string_view name, const char** attributes) = 0;
-  virtual void onEnd(std::string_view name) = 0;
+  virtual void onStart(const char* name, const char** attributes) = 0;
+  virtual void onEnd(const char* name) = 0;
   virtual void onText(std::string_view text) = 0;
 };
 
@@ -29,7 +29,7 @@ public:
 // entity expansion) and nesting deeper than the workbook limit; malformed XML is thrown from
 // feed() as an XmlSyntaxError, an exception of the handler as it was thrown.
 class XmlStream {
-public:
+ public:
   explicit XmlStream(XmlHandler& handler);
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
@@ -42,7 +42,7 @@ public:
   // From a handler: where the current element starts, in bytes fed so far.
   std::int64_t byteIndex() const;
 
-private:
+ private:
   static void start(void* self, const char* name, const char** attributes);
   static void end(void* self, const char* name);
   static void text(void* self, const char* text, int length);
@@ -57,7 +57,14 @@ private:
   std::exception_ptr error_;
 };
 
-std::string_view localName(std::string_view name);
+// The name after its prefix, in one pass over it ("x:row" → "row").
+inline std::string_view localName(const char* name) {
+  const char* local = name;
+  const char* end = name;
+  for (; *end != '\0'; ++end)
+    if (*end == ':') local = end + 1;
+  return {local, static_cast<std::size_t>(end - local)};
+}
 // The value of the attribute with this local name, or null.
 const char* attributeValue(const char** attributes, std::string_view local);
 

@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/chat/workbook/workbook_messages.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
 
 namespace tavrel {
 
@@ -34,14 +33,16 @@ ZipArchive::ZipArchive(std::string_view bytes) {
     if (archive_ == nullptr) zip_source_free(source);
   }
   zip_error_fini(&error);
-  if (archive_ == nullptr) throw WorkbookError(std::string(kUnreadable));
+  if (archive_ == nullptr) failWorkbook(kUnreadable);
   if (static_cast<std::uint64_t>(zip_get_num_entries(archive_, 0)) > limits::kMaxZipEntries) {
     zip_discard(archive_);
-    throw WorkbookError(std::string(kTooLarge));
+    failWorkbook(kTooLarge);
   }
 }
 
-ZipArchive::~ZipArchive() { zip_discard(archive_); }
+ZipArchive::~ZipArchive() {
+  zip_discard(archive_);
+}
 
 bool ZipArchive::contains(std::string_view name) const {
   return zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_NOCASE) >= 0;
@@ -52,24 +53,25 @@ void ZipArchive::read(std::string_view name, const std::function<void(std::strin
   zip_stat_t stat;
   if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
       (stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE))
-    throw WorkbookError(std::string(kUnreadable));
+    failWorkbook(kUnreadable);
   if (stat.size > limits::kMaxUncompressedBytes - inflated_ ||
       (stat.size > limits::kRatioCheckedFrom && stat.size / limits::kMaxCompressionRatio > stat.comp_size))
-    throw WorkbookError(std::string(kTooLarge));
-  std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
-  if (!file) throw WorkbookError(std::string(kUnreadable));
+    failWorkbook(kTooLarge);
+  std::unique_ptr<zip_file_t, FileCloser> file(
+      zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+  if (!file) failWorkbook(kUnreadable);
   std::string buffer(kChunkBytes, '\0');
   std::uint64_t partBytes = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
-    if (got < 0) throw WorkbookError(std::string(kUnreadable));
+    if (got < 0) failWorkbook(kUnreadable);
     if (got == 0) break;
     partBytes += static_cast<std::uint64_t>(got);
     // The sizes in the directory may lie; what actually inflates counts.
-    if (partBytes > stat.size) throw WorkbookError(std::string(kUnreadable));
+    if (partBytes > stat.size) failWorkbook(kUnreadable);
     sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
-  if (partBytes != stat.size) throw WorkbookError(std::string(kUnreadable));
+  if (partBytes != stat.size) failWorkbook(kUnreadable);
   inflated_ += partBytes;
 }
 

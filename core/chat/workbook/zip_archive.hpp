@@ -12,7 +12,7 @@ namespace tavrel {
 // workbook_limits.hpp: a part that inflates too far or too steeply is refused with a
 // WorkbookError instead of being read.
 class ZipArchive {
-public:
+ public:
   explicit ZipArchive(std::string_view bytes);
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -23,7 +23,7 @@ public:
   // Streams the inflated part to `sink` chunk by chunk.
   void read(std::string_view name, const std::function<void(std::string_view)>& sink);
 
-private:
+ private:
   zip* archive_ = nullptr;
   std::uint64_t inflated_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "core/chat/agent_stream_parser.hpp"
+#include "core/chat/stream/agent_stream_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/chat/epoch_seconds.hpp"
+#include "core/chat/stream/epoch_seconds.hpp"
 
 #include <gtest/gtest.h>
 

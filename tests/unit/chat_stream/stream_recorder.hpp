@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/stream_callbacks.hpp"
+#include "core/chat/stream/stream_callbacks.hpp"
 
 namespace tavrel::test {
 

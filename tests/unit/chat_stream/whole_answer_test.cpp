@@ -1,4 +1,4 @@
-#include "core/chat/whole_answer.hpp"
+#include "core/chat/stream/whole_answer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/chat/payload_fields.hpp"
-#include "core/chat/stream_callbacks.hpp"
-#include "core/chat/utf8_stream_decoder.hpp"
+#include "core/chat/stream/payload_fields.hpp"
+#include "core/chat/stream/stream_callbacks.hpp"
+#include "core/chat/stream/utf8_stream_decoder.hpp"
 
 namespace tavrel {
 

@@ -1,9 +1,9 @@
-#include "core/chat/whole_answer.hpp"
+#include "core/chat/stream/whole_answer.hpp"
 
 #include <string>
 
-#include "core/chat/stream_records.hpp"
-#include "core/chat/utf8_stream_decoder.hpp"
+#include "core/chat/stream/stream_records.hpp"
+#include "core/chat/stream/utf8_stream_decoder.hpp"
 
 namespace tavrel {
 

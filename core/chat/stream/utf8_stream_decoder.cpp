@@ -1,4 +1,4 @@
-#include "core/chat/utf8_stream_decoder.hpp"
+#include "core/chat/stream/utf8_stream_decoder.hpp"
 
 #include <bit>
 #include <cstring>

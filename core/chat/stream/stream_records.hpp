@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/chat/stream_callbacks.hpp"
+#include "core/chat/stream/stream_callbacks.hpp"
 
 namespace tavrel {
 

@@ -1,4 +1,4 @@
-#include "core/chat/answer_text.hpp"
+#include "core/chat/stream/answer_text.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "core/chat/agent_stream_parser.hpp"
+#include "core/chat/stream/agent_stream_parser.hpp"
 
 #include <cstring>
 #include <utility>
 
 #include "core/chat/csv/white_space.hpp"
-#include "core/chat/stream_records.hpp"
+#include "core/chat/stream/stream_records.hpp"
 
 namespace tavrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/chat/payload_fields.hpp"
+#include "core/chat/stream/payload_fields.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/chat/stream_records.hpp"
+#include "core/chat/stream/stream_records.hpp"
 
 namespace tavrel {
 namespace {

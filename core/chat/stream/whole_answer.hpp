@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/chat/stream_callbacks.hpp"
+#include "core/chat/stream/stream_callbacks.hpp"
 
 namespace tavrel {
 

@@ -1,0 +1,215 @@
+// Reads the first sheet of a generated ~20 MiB XLSX (shared strings, formatted numbers, dates,
+// formulas, 20 columns) into display texts: the workbook half of profiling an attached XLSX.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/chat/workbook/workbook_reader.hpp"
+
+namespace {
+
+constexpr std::size_t kTargetBytes = 20u * 1024 * 1024;
+constexpr int kRowsPerStep = 10000;
+
+const char* const kCities[] = {"Berlin", "Paris", "Madrid", "Rome", "Vienna", "Prague", "Lisbon", "Oslo"};
+const char* const kStatuses[] = {"open", "shipped", "delivered", "returned", "cancelled"};
+
+std::string stylesXml() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+         R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="#,##0.00"/>)"
+         R"(<numFmt numFmtId="165" formatCode="m/d/yyyy h:mm"/><numFmt numFmtId="166" formatCode="0.00E+00"/></numFmts>)"
+         R"(<cellXfs count="10"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="165"/><xf numFmtId="3"/>)"
+         R"(<xf numFmtId="164"/><xf numFmtId="44"/><xf numFmtId="9"/><xf numFmtId="2"/><xf numFmtId="166"/>)"
+         R"(<xf numFmtId="21"/></cellXfs></styleSheet>)";
+}
+
+class SheetWriter {
+ public:
+  void cell(char column, int row, const char* style, const char* type, const std::string& value) {
+    sheet_ += "<c r=\"";
+    sheet_ += column;
+    sheet_ += std::to_string(row);
+    sheet_ += '"';
+    if (*style) sheet_ += std::string(" s=\"") + style + '"';
+    if (*type) sheet_ += std::string(" t=\"") + type + '"';
+    sheet_ += "><v>" + value + "</v></c>";
+  }
+  void shared(char column, int row, const std::string& text) {
+    auto [at, fresh] = index_.try_emplace(text, index_.size());
+    if (fresh) strings_ += "<si><t>" + text + "</t></si>";
+    cell(column, row, "", "s", std::to_string(at->second));
+  }
+  void formula(char column, int row, const std::string& formula, const std::string& value) {
+    sheet_ += "<c r=\"";
+    sheet_ += column;
+    sheet_ += std::to_string(row) + "\" s=\"4\"><f>" + formula + "</f><v>" + value + "</v></c>";
+  }
+  void row(int number) {
+    sheet_ += "<row r=\"" + std::to_string(number) + "\">";
+    char buffer[64];
+    auto number2 = [&](double value, const char* format) {
+      std::snprintf(buffer, sizeof buffer, format, value);
+      return std::string(buffer);
+    };
+    cell('A', number, "", "", std::to_string(number));
+    shared('B', number, "Customer " + std::to_string(random_() % 5000));
+    shared('C', number, kCities[random_() % 8]);
+    shared('D', number, "Product " + std::to_string(random_() % 2000));
+    shared('E', number, "Category " + std::to_string(random_() % 50));
+    cell('F', number, "1", "", std::to_string(43000 + random_() % 2000));
+    cell('G', number, "2", "", number2(43000 + (random_() % 2000000) / 1000.0, "%.6f"));
+    const int quantity = static_cast<int>(random_() % 5000);
+    cell('H', number, "3", "", std::to_string(quantity));
+    const double price = (random_() % 100000) / 100.0;
+    cell('I', number, "4", "", number2(price, "%.2f"));
+    cell('J', number, "5", "", number2(quantity * price, "%.2f"));
+    cell('K', number, "6", "", number2((random_() % 30) / 100.0, "%.2f"));
+    cell('L', number, "7", "", number2(quantity * price * 0.19, "%.4f"));
+    formula('M', number, "J" + std::to_string(number) + "+L" + std::to_string(number),
+            number2(quantity * price * 1.19, "%.4f"));
+    shared('N', number, kStatuses[random_() % 5]);
+    cell('O', number, "", "b", random_() % 2 ? "1" : "0");
+    cell('P', number, "", "", number2((random_() % 100000000) / 1234567.0, "%.15g"));
+    shared('Q', number, "user" + std::to_string(number) + "@example.com");
+    cell('R', number, "", "str", "SKU-" + std::to_string(random_() % 100000));
+    cell('S', number, "8", "", number2((random_() % 1000000) * 1e-7, "%.15g"));
+    cell('T', number, "9", "", number2((random_() % 86400) / 86400.0, "%.15g"));
+    sheet_ += "</row>";
+  }
+
+  std::string sheetXml() const {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+           sheet_ + "</sheetData></worksheet>";
+  }
+  std::string stringsXml() const {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+           strings_ + "</sst>";
+  }
+  std::size_t size() const { return sheet_.size() + strings_.size(); }
+
+ private:
+  std::mt19937 random_{20240601};
+  std::string sheet_;
+  std::string strings_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(target);
+  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  for (const auto& [name, content] : parts) {
+    const auto index =
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+  }
+  if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
+  zip_source_open(target);
+  zip_source_seek(target, 0, SEEK_END);
+  std::string bytes(static_cast<std::size_t>(zip_source_tell(target)), '\0');
+  zip_source_seek(target, 0, SEEK_SET);
+  zip_source_read(target, bytes.data(), bytes.size());
+  zip_source_close(target);
+  zip_source_free(target);
+  return bytes;
+}
+
+std::string workbookOf(int rows) {
+  SheetWriter writer;
+  for (int r = 1; r <= rows; ++r) writer.row(r);
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  return zipOf({
+      {"[Content_Types].xml",
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+      {"_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+                          "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<workbook xmlns:r=\"" + rel +
+           "\"><sheets><sheet name=\"Orders\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+           "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
+           "/styles\" Target=\"styles.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml", writer.sheetXml()},
+      {"xl/sharedStrings.xml", writer.stringsXml()},
+      {"xl/styles.xml", stylesXml()},
+  });
+}
+
+// Grows the sheet until the package reaches the target size. Built in a child process, so
+// that the heap the generation leaves behind does not mask the reader's own memory.
+std::string generateWorkbook() {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    const std::size_t sample = workbookOf(kRowsPerStep).size();
+    const std::string bytes =
+        workbookOf(static_cast<int>(static_cast<double>(kRowsPerStep) * kTargetBytes / sample));
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t written = write(pipeFds[1], bytes.data() + at, bytes.size() - at);
+      if (written <= 0) _exit(1);
+      at += static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string bytes;
+  char buffer[1 << 16];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  return bytes;
+}
+
+// A line of /proc/self/status, in KiB.
+long statusKiB(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return 0;
+}
+
+// The memory the first read adds at its peak.
+double readPeakMiB(const std::string& bytes) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
+  const long before = statusKiB("VmRSS:");
+  auto rows = tavrel::readWorkbookFirstSheet(bytes, "profile.xlsx");
+  benchmark::DoNotOptimize(rows);
+  return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+}
+
+void BM_ReadXlsxFirstSheet(benchmark::State& state) {
+  static const std::string bytes = generateWorkbook();
+  static const double peakMiB = readPeakMiB(bytes);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    auto sheet = tavrel::readWorkbookFirstSheet(bytes, "profile.xlsx");
+    rows = sheet.size();
+    benchmark::DoNotOptimize(sheet);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["read_peak_MiB"] = peakMiB;
+}
+BENCHMARK(BM_ReadXlsxFirstSheet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+// libFuzzer target: any format code, any number, both date systems, and a text value.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "core/chat/workbook/number_format.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  double value = 0;
+  if (size < sizeof value) return 0;
+  std::memcpy(&value, data, sizeof value);
+  const std::string_view code(reinterpret_cast<const char*>(data) + sizeof value, size - sizeof value);
+  const tavrel::NumberFormat format(code);
+  format.formatNumber(value, tavrel::DateSystem::k1900);
+  format.formatNumber(value, tavrel::DateSystem::k1904);
+  format.formatText("text");
+  return 0;
+}
