@@ -39,7 +39,9 @@ void operator delete(void* block) noexcept {
   allocated -= static_cast<std::int64_t>(malloc_usable_size(block));
   std::free(block);
 }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept {
+  operator delete(block);
+}
 
 namespace {
 
@@ -48,10 +50,12 @@ namespace {
 std::string generateCsv(std::size_t bytes) {
   std::mt19937_64 random(20240301);
   const auto pick = [&](auto& list) { return list[random() % list.size()]; };
-  const std::array<std::string, 8> regions = {"North", "South", "East", "West", "Central", "EMEA", "APAC", "LATAM"};
-  const std::array<std::string, 6> statuses = {"shipped", "pending", "cancelled", "returned", "delivered", "open"};
-  const std::array<std::string, 5> notes = {"", "Rush order", "\"Gift, wrapped\"", "\"Call \"\"before\"\" delivery\"",
-                                            "\"Two\nlines\""};
+  const std::array<std::string, 8> regions = {"North",   "South", "East", "West",
+                                              "Central", "EMEA",  "APAC", "LATAM"};
+  const std::array<std::string, 6> statuses = {"shipped",  "pending",   "cancelled",
+                                               "returned", "delivered", "open"};
+  const std::array<std::string, 5> notes = {"", "Rush order", "\"Gift, wrapped\"",
+                                            "\"Call \"\"before\"\" delivery\"", "\"Two\nlines\""};
   std::vector<std::string> customers;
   for (int i = 0; i < 2000; ++i) customers.push_back("Customer " + std::to_string(i * 7919 % 100000));
   std::string csv =
@@ -78,8 +82,8 @@ std::string generateCsv(std::size_t bytes) {
     csv += std::to_string(quantity) + ',' + std::to_string(price) + ",\"" + grouped + '.' + fraction + "\",";
     csv += std::to_string(random() % 30) + "%," + (random() % 2 ? "yes" : "no") + ',' +
            (random() % 3 ? "true" : "false") + ',' + pick(statuses) + ',';
-    csv += std::to_string(static_cast<double>(random() % 50) / 10) + ",buyer" + std::to_string(random() % 90000) +
-           "@example.com,";
+    csv += std::to_string(static_cast<double>(random() % 50) / 10) + ",buyer" +
+           std::to_string(random() % 90000) + "@example.com,";
     csv += month() + '/' + day() + "/2023,\"$" + grouped + '.' + fraction + "\"," + pick(notes) + ',';
     csv += std::to_string(static_cast<std::int64_t>(random() % 2001) - 1000) + ',';
     csv += random() % 4 ? "Customer asked about delivery times and invoice copies" : "";
@@ -96,8 +100,8 @@ void ProfileCsvFile(benchmark::State& state) {
     const std::int64_t before = allocated;
     peakAllocated = before;
     const tavrel::FileProfile profile = tavrel::profileFile(file);
-    std::string summary =
-        tavrel::buildAttachmentSummary(profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
+    std::string summary = tavrel::buildAttachmentSummary(
+        profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
     benchmark::DoNotOptimize(summary);
     peak = std::max(peak, peakAllocated - before);
   }
@@ -105,7 +109,7 @@ void ProfileCsvFile(benchmark::State& state) {
   state.counters["file_MiB"] = static_cast<double>(file.size()) / (1 << 20);
   state.counters["peak_extra_MiB"] = static_cast<double>(peak) / (1 << 20);
 }
-BENCHMARK(ProfileCsvFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ProfileCsvFile)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 }  // namespace
 

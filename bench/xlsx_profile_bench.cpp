@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/chat/workbook/workbook_reader.hpp"
+#include "tests/unit/workbook/xlsx_fixture.hpp"
 
 namespace {
 
@@ -23,15 +23,12 @@ constexpr int kRowsPerStep = 10000;
 const char* const kCities[] = {"Berlin", "Paris", "Madrid", "Rome", "Vienna", "Prague", "Lisbon", "Oslo"};
 const char* const kStatuses[] = {"open", "shipped", "delivered", "returned", "cancelled"};
 
-std::string stylesXml() {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
-         R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-         R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="#,##0.00"/>)"
-         R"(<numFmt numFmtId="165" formatCode="m/d/yyyy h:mm"/><numFmt numFmtId="166" formatCode="0.00E+00"/></numFmts>)"
-         R"(<cellXfs count="10"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="165"/><xf numFmtId="3"/>)"
-         R"(<xf numFmtId="164"/><xf numFmtId="44"/><xf numFmtId="9"/><xf numFmtId="2"/><xf numFmtId="166"/>)"
-         R"(<xf numFmtId="21"/></cellXfs></styleSheet>)";
-}
+constexpr std::string_view kStyles =
+    R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="#,##0.00"/>)"
+    R"(<numFmt numFmtId="165" formatCode="m/d/yyyy h:mm"/><numFmt numFmtId="166" formatCode="0.00E+00"/></numFmts>)"
+    R"(<cellXfs count="10"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="165"/><xf numFmtId="3"/>)"
+    R"(<xf numFmtId="164"/><xf numFmtId="44"/><xf numFmtId="9"/><xf numFmtId="2"/><xf numFmtId="166"/>)"
+    R"(<xf numFmtId="21"/></cellXfs>)";
 
 class SheetWriter {
  public:
@@ -57,7 +54,7 @@ class SheetWriter {
   void row(int number) {
     sheet_ += "<row r=\"" + std::to_string(number) + "\">";
     char buffer[64];
-    auto number2 = [&](double value, const char* format) {
+    auto decimalText = [&](double value, const char* format) {
       std::snprintf(buffer, sizeof buffer, format, value);
       return std::string(buffer);
     };
@@ -67,35 +64,33 @@ class SheetWriter {
     shared('D', number, "Product " + std::to_string(random_() % 2000));
     shared('E', number, "Category " + std::to_string(random_() % 50));
     cell('F', number, "1", "", std::to_string(43000 + random_() % 2000));
-    cell('G', number, "2", "", number2(43000 + (random_() % 2000000) / 1000.0, "%.6f"));
+    cell('G', number, "2", "", decimalText(43000 + (random_() % 2000000) / 1000.0, "%.6f"));
     const int quantity = static_cast<int>(random_() % 5000);
     cell('H', number, "3", "", std::to_string(quantity));
     const double price = (random_() % 100000) / 100.0;
-    cell('I', number, "4", "", number2(price, "%.2f"));
-    cell('J', number, "5", "", number2(quantity * price, "%.2f"));
-    cell('K', number, "6", "", number2((random_() % 30) / 100.0, "%.2f"));
-    cell('L', number, "7", "", number2(quantity * price * 0.19, "%.4f"));
+    cell('I', number, "4", "", decimalText(price, "%.2f"));
+    cell('J', number, "5", "", decimalText(quantity * price, "%.2f"));
+    cell('K', number, "6", "", decimalText((random_() % 30) / 100.0, "%.2f"));
+    cell('L', number, "7", "", decimalText(quantity * price * 0.19, "%.4f"));
     formula('M', number, "J" + std::to_string(number) + "+L" + std::to_string(number),
-            number2(quantity * price * 1.19, "%.4f"));
+            decimalText(quantity * price * 1.19, "%.4f"));
     shared('N', number, kStatuses[random_() % 5]);
     cell('O', number, "", "b", random_() % 2 ? "1" : "0");
-    cell('P', number, "", "", number2((random_() % 100000000) / 1234567.0, "%.15g"));
+    cell('P', number, "", "", decimalText((random_() % 100000000) / 1234567.0, "%.15g"));
     shared('Q', number, "user" + std::to_string(number) + "@example.com");
     cell('R', number, "", "str", "SKU-" + std::to_string(random_() % 100000));
-    cell('S', number, "8", "", number2((random_() % 1000000) * 1e-7, "%.15g"));
-    cell('T', number, "9", "", number2((random_() % 86400) / 86400.0, "%.15g"));
+    cell('S', number, "8", "", decimalText((random_() % 1000000) * 1e-7, "%.15g"));
+    cell('T', number, "9", "", decimalText((random_() % 86400) / 86400.0, "%.15g"));
     sheet_ += "</row>";
   }
 
-  std::string sheetXml() const {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
-           sheet_ + "</sheetData></worksheet>";
+  std::string takeWorkbook() {
+    tavrel::test::XlsxFixture fixture;
+    fixture.sheetData = std::move(sheet_);
+    fixture.sharedStrings = std::move(strings_);
+    fixture.styles = kStyles;
+    return fixture.bytes();
   }
-  std::string stringsXml() const {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
-           strings_ + "</sst>";
-  }
-  std::size_t size() const { return sheet_.size() + strings_.size(); }
 
  private:
   std::mt19937 random_{20240601};
@@ -104,49 +99,10 @@ class SheetWriter {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(target);
-  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-  for (const auto& [name, content] : parts) {
-    const auto index =
-        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
-  }
-  if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
-  zip_source_open(target);
-  zip_source_seek(target, 0, SEEK_END);
-  std::string bytes(static_cast<std::size_t>(zip_source_tell(target)), '\0');
-  zip_source_seek(target, 0, SEEK_SET);
-  zip_source_read(target, bytes.data(), bytes.size());
-  zip_source_close(target);
-  zip_source_free(target);
-  return bytes;
-}
-
 std::string workbookOf(int rows) {
   SheetWriter writer;
   for (int r = 1; r <= rows; ++r) writer.row(r);
-  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  return zipOf({
-      {"[Content_Types].xml",
-       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-      {"_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
-                          "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-      {"xl/workbook.xml",
-       "<workbook xmlns:r=\"" + rel +
-           "\"><sheets><sheet name=\"Orders\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-      {"xl/_rels/workbook.xml.rels",
-       "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
-           "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-           "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
-           "/styles\" Target=\"styles.xml\"/></Relationships>"},
-      {"xl/worksheets/sheet1.xml", writer.sheetXml()},
-      {"xl/sharedStrings.xml", writer.stringsXml()},
-      {"xl/styles.xml", stylesXml()},
-  });
+  return writer.takeWorkbook();
 }
 
 // Grows the sheet until the package reaches the target size. Built in a child process, so

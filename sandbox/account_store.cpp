@@ -19,17 +19,6 @@ std::string lowerCase(std::string_view text) {
   return out;
 }
 
-bool isValidEmail(std::string_view email) {
-  const auto at = email.find('@');
-  if (at == std::string_view::npos || at == 0 || email.size() > 255 ||
-      email.find('@', at + 1) != std::string_view::npos)
-    return false;
-  const auto domain = email.substr(at + 1);
-  const auto dot = domain.find('.');
-  if (dot == std::string_view::npos || dot == 0 || domain.back() == '.') return false;
-  return std::none_of(email.begin(), email.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
-}
-
 std::size_t characterCount(std::string_view utf8) {
   return static_cast<std::size_t>(
       std::count_if(utf8.begin(), utf8.end(), [](unsigned char c) { return (c & 0xc0) != 0x80; }));
@@ -41,6 +30,17 @@ void checkName(std::string_view name) {
 }
 
 }  // namespace
+
+bool isValidEmail(std::string_view email) {
+  const auto at = email.find('@');
+  if (at == std::string_view::npos || at == 0 || email.size() > 255 ||
+      email.find('@', at + 1) != std::string_view::npos)
+    return false;
+  const auto domain = email.substr(at + 1);
+  const auto dot = domain.find('.');
+  if (dot == std::string_view::npos || dot == 0 || domain.back() == '.') return false;
+  return std::none_of(email.begin(), email.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
 
 AccountStore::AccountStore(SqliteDatabase& db, const Clock& clock) : db_(db), clock_(clock) {
   db_.exec(

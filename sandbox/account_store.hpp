@@ -29,6 +29,9 @@ struct SessionRecord {
   std::int64_t expireMs = 0;
 };
 
+// The form of address an account's e-mail must have.
+bool isValidEmail(std::string_view email);
+
 class AccountStore {
  public:
   AccountStore(SqliteDatabase& db, const Clock& clock);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "sandbox/demo_seed.hpp"
+#include "sandbox/human_check_tokens.hpp"
 #include "sandbox/sandbox.hpp"
 #include "sandbox/secrets.hpp"
 
@@ -22,6 +23,8 @@ void printReady(const Sandbox& sandbox, unsigned short port, const std::optional
             << "export TAVREL_APPWRITE_PROJECT=" << options.projectId << "\n"
             << "export TAVREL_APPWRITE_DATABASE=" << options.databaseId << "\n"
             << "export TAVREL_PORTAL_URL=" << base << "/portal\n"
+            << "export TAVREL_RECAPTCHA_SCRIPT_URL=" << base << "/recaptcha/api.js?render=explicit\n"
+            << "export TAVREL_DESKTOP_MARKER=" << kDesktopMarker << "\n"
             << "export TAVREL_EXTRA_CA_FILE=" << sandbox.tlsFiles().caCertificate.string() << "\n"
             << "sandbox ready" << std::endl;
 }

@@ -1,14 +1,20 @@
 #include "sandbox/sandbox.hpp"
 
 #include "sandbox/account_routes.hpp"
+#include "sandbox/agent_routes.hpp"
 #include "sandbox/api_gate.hpp"
 #include "sandbox/appwrite_gate.hpp"
 #include "sandbox/control_routes.hpp"
+#include "sandbox/conversation_routes.hpp"
 #include "sandbox/cors.hpp"
+#include "sandbox/decision_routes.hpp"
 #include "sandbox/demo_seed.hpp"
 #include "sandbox/document_routes.hpp"
+#include "sandbox/human_check_routes.hpp"
+#include "sandbox/onboarding_routes.hpp"
 #include "sandbox/portal_routes.hpp"
 #include "sandbox/settings_routes.hpp"
+#include "sandbox/usage_routes.hpp"
 
 namespace tavrel::sandbox {
 namespace {
@@ -42,12 +48,21 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
       documents_(db_),
       settings_(db_, clock_),
       services_{options_, clock_, accounts_, jwts_, auth_, documents_, settings_, scripts_, requests_},
+      humanChecks_(clock_),
+      registrationAgent_(services_),
+      agentBackend_(services_, db_),
       server_(io, tlsContext_, [this](Request& request) { return handle(request); }) {
   configureServerContext(tlsContext_, tls_);
   addAccountRoutes(router_, services_);
   addDocumentRoutes(router_, services_);
   addSettingsRoutes(router_, services_);
   addControlRoutes(router_, services_);
+  addHumanCheckRoutes(router_, humanChecks_);
+  addOnboardingRoutes(router_, services_, humanChecks_, registrationAgent_);
+  addUsageRoutes(router_, services_, usage_);
+  addAgentRoutes(router_, services_, agentBackend_);
+  addConversationRoutes(router_, services_, agentBackend_);
+  addDecisionRoutes(router_, services_, agentBackend_);
   addPortalRoutes(router_);
 }
 

@@ -4,10 +4,14 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include "core/platform/clock.hpp"
+#include "sandbox/agent_backend.hpp"
 #include "sandbox/https_server.hpp"
+#include "sandbox/human_check_tokens.hpp"
+#include "sandbox/registration_agent.hpp"
 #include "sandbox/router.hpp"
 #include "sandbox/sandbox_services.hpp"
 #include "sandbox/tls_certificates.hpp"
+#include "sandbox/usage_store.hpp"
 
 namespace tavrel::sandbox {
 
@@ -41,6 +45,10 @@ class Sandbox {
   FaultScripts scripts_;
   RequestLog requests_;
   SandboxServices services_;
+  HumanCheckTokens humanChecks_;
+  RegistrationAgent registrationAgent_;
+  UsageStore usage_;
+  AgentBackend agentBackend_;
   Router router_;
   HttpsServer server_;
 };

@@ -10,10 +10,15 @@ struct ViewFetch::Exchange {
   AsyncQueue<std::string> chunks;
 };
 
+void ViewFetch::Shared::cancel(std::uint64_t id) {
+  if (channel) channel->post(toJsonText(json{{"type", "fetchCancel"}, {"id", id}}));
+  exchanges.erase(id);
+}
+
 class ViewFetch::Body final : public HttpBody {
 public:
-  Body(ViewFetch& owner, std::uint64_t id, std::shared_ptr<Exchange> exchange)
-      : owner_(&owner), id_(id), exchange_(std::move(exchange)) {}
+  Body(std::shared_ptr<Shared> shared, std::uint64_t id, std::shared_ptr<Exchange> exchange)
+      : shared_(std::move(shared)), id_(id), exchange_(std::move(exchange)) {}
 
   Task<std::optional<std::string>> read() override {
     try {
@@ -28,12 +33,11 @@ public:
     if (exchange_->chunks.closed()) return;
     exchange_->chunks.close(
         std::make_exception_ptr(HttpError(HttpError::Kind::Cancelled, std::string(kRequestCancelled))));
-    owner_->channel_.post(toJsonText(json{{"type", "fetchCancel"}, {"id", id_}}));
-    owner_->forget(id_);
+    shared_->cancel(id_);
   }
 
 private:
-  ViewFetch* owner_;
+  std::shared_ptr<Shared> shared_;
   std::uint64_t id_;
   std::shared_ptr<Exchange> exchange_;
 };
@@ -45,9 +49,10 @@ Task<HttpResponse> ViewFetch::send(HttpRequest request) {
   if (request.body) args["body"] = *request.body;
   if (!request.credentials.empty()) args["credentials"] = request.credentials;
 
+  auto shared = shared_;  // outlives this object while the answer is awaited
   auto exchange = std::make_shared<Exchange>(co_await asio::this_coro::executor);
   const auto id = requests_.send("fetch", std::move(args));
-  exchanges_.emplace(id, exchange);
+  shared->exchanges.emplace(id, exchange);
   std::optional<HttpResponse> head;
   bool cancelled = false;
   try {
@@ -56,16 +61,15 @@ Task<HttpResponse> ViewFetch::send(HttpRequest request) {
     cancelled = true;
   }
   if (cancelled) {
-    channel_.post(toJsonText(json{{"type", "fetchCancel"}, {"id", id}}));
-    forget(id);
+    shared->cancel(id);
     throw HttpError(HttpError::Kind::Cancelled, std::string(kRequestCancelled));
   }
   if (!head) throw HttpError(HttpError::Kind::Network, "Failed to fetch");
   const int status = head->status;
   if (status == 101 || status == 103 || status == 204 || status == 205 || status == 304) {
-    forget(id);
+    shared->exchanges.erase(id);
   } else {
-    head->body = std::make_shared<Body>(*this, id, exchange);
+    head->body = std::make_shared<Body>(shared, id, exchange);
   }
   co_return std::move(*head);
 }
@@ -74,8 +78,8 @@ void ViewFetch::onMessage(const json& message) {
   auto idField = message.find("id");
   if (idField == message.end() || !idField->is_number_unsigned()) return;
   const auto id = idField->get<std::uint64_t>();
-  auto it = exchanges_.find(id);
-  if (it == exchanges_.end()) return;
+  auto it = shared_->exchanges.find(id);
+  if (it == shared_->exchanges.end()) return;
   auto exchange = it->second;
   const auto type = stringField(message, "type").value_or("");
   if (type == "fetchHead") {
@@ -94,29 +98,32 @@ void ViewFetch::onMessage(const json& message) {
       exchange->chunks.push(std::move(*bytes));
     } else {
       exchange->chunks.close(std::make_exception_ptr(HttpError(HttpError::Kind::Network, "The view sent a broken chunk")));
-      forget(id);
+      shared_->exchanges.erase(id);
     }
   } else if (type == "fetchEnd") {
     exchange->chunks.close();
-    forget(id);
+    shared_->exchanges.erase(id);
   } else if (type == "fetchError") {
     auto failure = std::make_exception_ptr(
         HttpError(HttpError::Kind::Network, stringField(message, "message").value_or("Failed to fetch")));
     exchange->head.close(failure);
     exchange->chunks.close(failure);
-    forget(id);
+    shared_->exchanges.erase(id);
   }
 }
 
 void ViewFetch::failAll(const std::string& reason) {
   auto failure = std::make_exception_ptr(HttpError(HttpError::Kind::Network, reason));
-  for (auto& [id, exchange] : exchanges_) {
+  for (auto& [id, exchange] : shared_->exchanges) {
     exchange->head.close(failure);
     exchange->chunks.close(failure);
   }
-  exchanges_.clear();
+  shared_->exchanges.clear();
 }
 
-void ViewFetch::forget(std::uint64_t id) { exchanges_.erase(id); }
+ViewFetch::~ViewFetch() {
+  failAll("The window was closed");
+  shared_->channel = nullptr;
+}
 
 }  // namespace tavrel

@@ -10,11 +10,15 @@
 namespace tavrel {
 
 // The web view's own fetch, as a transport of the core: the view runs the request and streams
-// the answer back (fetchHead, fetchChunk …, fetchEnd or fetchError).
+// the answer back (fetchHead, fetchChunk …, fetchEnd or fetchError). Requests and bodies may
+// outlive this object (a window closing mid-request): they then fail and touch nothing of it.
 class ViewFetch final : public HttpTransport {
 public:
-  ViewFetch(ViewRequests& requests, ViewChannel& channel) : requests_(requests), channel_(channel) {}
-  ~ViewFetch() override { failAll("The window was closed"); }
+  ViewFetch(ViewRequests& requests, ViewChannel& channel)
+      : requests_(requests), shared_(std::make_shared<Shared>(&channel)) {}
+  ~ViewFetch() override;
+  ViewFetch(const ViewFetch&) = delete;
+  ViewFetch& operator=(const ViewFetch&) = delete;
 
   Task<HttpResponse> send(HttpRequest request) override;
   // A fetchHead / fetchChunk / fetchEnd / fetchError message.
@@ -24,11 +28,16 @@ public:
 private:
   class Body;
   struct Exchange;
-  void forget(std::uint64_t id);
+  struct Shared {
+    explicit Shared(ViewChannel* channel) : channel(channel) {}
+    ViewChannel* channel;  // null once the owner is gone
+    std::map<std::uint64_t, std::shared_ptr<Exchange>> exchanges;
+    // Tells the view to stop, and forgets the exchange.
+    void cancel(std::uint64_t id);
+  };
 
   ViewRequests& requests_;
-  ViewChannel& channel_;
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> exchanges_;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tavrel

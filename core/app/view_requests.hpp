@@ -18,11 +18,14 @@ public:
 };
 
 // Requests from the core to the view ("confirm", "clipboard", "saveFile", "fetch" …), each with
-// an id the view's reply carries.
+// an id the view's reply carries. Waiting requests may outlive this object (a window closing
+// while they wait): they then fail and touch nothing of it.
 class ViewRequests {
 public:
-  explicit ViewRequests(ViewChannel& channel) : channel_(channel) {}
-  ~ViewRequests() { failAll("The window was closed"); }
+  explicit ViewRequests(ViewChannel& channel) : shared_(std::make_shared<Shared>(&channel)) {}
+  ~ViewRequests();
+  ViewRequests(const ViewRequests&) = delete;
+  ViewRequests& operator=(const ViewRequests&) = delete;
 
   // Sends the request and waits for the reply's value; throws ViewRequestError.
   Task<json> ask(std::string kind, json args);
@@ -39,9 +42,13 @@ private:
     explicit Pending(const asio::any_io_executor& executor) : answer(executor) {}
     AsyncQueue<json> answer;
   };
-  ViewChannel& channel_;
-  std::uint64_t nextId_ = 1;
-  std::map<std::uint64_t, std::shared_ptr<Pending>> pending_;
+  struct Shared {
+    explicit Shared(ViewChannel* channel) : channel(channel) {}
+    ViewChannel* channel;  // null once the owner is gone
+    std::uint64_t nextId = 1;
+    std::map<std::uint64_t, std::shared_ptr<Pending>> pending;
+  };
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tavrel

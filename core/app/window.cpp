@@ -1,21 +1,46 @@
 #include "core/app/window.hpp"
 
+#include "core/account/onboarding_page.hpp"
+#include "core/account/registration_page.hpp"
+#include "core/account/sign_in_page.hpp"
 #include "core/platform/log.hpp"
 
 namespace tavrel {
+namespace {
+
+std::unique_ptr<PageModel> makeAccountPage(const std::string& page, PageContext& context) {
+  if (page == "signIn") return std::make_unique<SignInPage>(context);
+  if (page == "registration") return std::make_unique<RegistrationPage>(context);
+  if (page == "onboarding") return std::make_unique<OnboardingPage>(context);
+  return nullptr;
+}
+
+}  // namespace
 
 Window::Window(App& app, ViewChannel& channel, HostKind host)
-    : app_(app), channel_(channel), host_(host), publisher_(channel), requests_(channel), viewFetch_(requests_, channel) {
+    : app_(app),
+      channel_(channel),
+      host_(host),
+      publisher_(channel),
+      requests_(channel),
+      viewFetch_(requests_, channel),
+      pageConfig_{app.config().portalUrl, app.config().recaptchaSiteKey, app.config().recaptchaScriptUrl,
+                  app.config().desktopMarker} {
   if (host == HostKind::Desktop) {
     app.attachViewFetch(&viewFetch_);
     services_ = &app.desktop();
   } else {
-    ownServices_ = std::make_unique<SessionServices>(app.config(), nullptr, viewFetch_, app.credentials(), app.clock());
+    ownServices_ =
+        std::make_unique<SessionServices>(app.config(), nullptr, viewFetch_, app.credentials(), app.clock());
     services_ = ownServices_.get();
   }
 }
 
 Window::~Window() {
+  // The pages stop before the view's fetch is detached from the services they use.
+  accountPage_.reset();
+  frame_.reset();
+  guard_.reset();
   if (host_ == HostKind::Desktop) app_.attachViewFetch(nullptr);
 }
 
@@ -38,8 +63,10 @@ void Window::receive(std::string_view text) {
     viewFetch_.onMessage(*message);
   } else if (type == "visibility") {
     visible_ = message->value("visible", true);
-  } else if (type == "focus" || type == "intent") {
-    // Pages take their intents as they arrive; none is handled by the window itself yet.
+  } else if (type == "intent") {
+    onIntent(*message);
+  } else if (type == "focus") {
+    // No page follows the focus yet.
   } else {
     log::warn("bridge: ignored a message of unknown type");
   }
@@ -52,7 +79,31 @@ void Window::onHello(const json& message) {
   // A fresh page has nothing drawn and nothing pending.
   requests_.failAll("The view reloaded");
   viewFetch_.failAll("The view reloaded");
+  if (frame_) {
+    frame_->layoutChanged();
+    frame_->show(route_);  // numbers in the locale the view gave
+  }
   publisher_.resend();
+}
+
+std::string Window::locale() const {
+  auto locale = stringField(environment_, "locale");
+  return locale && !locale->empty() ? *locale : "en-US";
+}
+
+bool Window::narrowWindow() const {
+  return stringField(environment_, "sizeClass") == "narrow";
+}
+
+void Window::onIntent(const json& message) {
+  const auto page = stringField(message, "page").value_or("");
+  const auto name = stringField(message, "name").value_or("");
+  auto args = message.find("args");
+  const auto& arguments = args != message.end() && args->is_object() ? *args : json::object();
+  if (page == "frame" && frame_)
+    frame_->onIntent(name, arguments);
+  else if (accountPage_ && page == accountPageName_)
+    accountPage_->onIntent(name, arguments);
 }
 
 void Window::onRoute(const json& message) {
@@ -67,9 +118,39 @@ void Window::onRoute(const json& message) {
 }
 
 void Window::showRoute() {
-  publisher_.publish("frame", json{{"page", route_.page}, {"chrome", nullptr}});
+  if (!route_.guarded) {
+    // The guard and the frame leave the screen; the page of the route comes on it, once.
+    guard_.reset();
+    frame_.reset();
+    if (!accountPage_ || accountPageName_ != route_.page) {
+      accountPage_.reset();
+      accountPage_ = makeAccountPage(route_.page, *this);
+      accountPageName_ = route_.page;
+    }
+    publisher_.publish("frame", json{{"page", route_.page}, {"chrome", nullptr}});
+    return;
+  }
+  accountPage_.reset();
+  accountPageName_.clear();
   if (publisher_.current("page." + route_.page).is_null())
     publisher_.publish("page." + route_.page, json{{"title", route_.page}});
+  // Between guarded pages the guard and the frame stay in place.
+  if (frame_) {
+    frame_->show(route_);
+    return;
+  }
+  publisher_.publish("frame", json{{"page", nullptr}, {"chrome", nullptr}});
+  if (!guard_)
+    guard_ = std::make_unique<AccessGuard>(*this, [this](AccessState state) { onAccessDecided(state); });
+}
+
+void Window::onAccessDecided(AccessState state) {
+  if (state == AccessState::Guest)
+    navigate("/auth", true);
+  else if (state == AccessState::NoOrganisation)
+    navigate("/onboarding", true);
+  else
+    frame_ = std::make_unique<Frame>(*this, route_);
 }
 
 void Window::navigate(const std::string& path, bool replace) {

@@ -9,20 +9,24 @@
 #include "core/app/view_channel.hpp"
 #include "core/app/view_fetch.hpp"
 #include "core/app/view_requests.hpp"
+#include "core/frame/access_guard.hpp"
+#include "core/frame/frame.hpp"
+#include "core/frame/page_context.hpp"
+#include "core/frame/page_model.hpp"
 #include "core/frame/routes.hpp"
 #include "core/platform/desktop_services.hpp"
 
 namespace tavrel {
 
 // One view (the desktop window, or one web host tab) as the core sees it: it receives the
-// view's messages, keeps the route, and publishes the view state in slices. Every member runs
-// on the core thread.
-class Window {
-public:
+// view's messages, keeps the route with the access guard, the frame and the page models on
+// it, and publishes the view state in slices. Every member runs on the core thread.
+class Window final : public PageContext {
+ public:
   static constexpr std::size_t kMaxFileBytes = 20u * 1024 * 1024;
 
   Window(App& app, ViewChannel& channel, HostKind host);
-  ~Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -42,13 +46,28 @@ public:
   StatePublisher& state() { return publisher_; }
   ViewRequests& requests() { return requests_; }
 
-  void navigate(const std::string& path, bool replace = false);
-  void toast(const std::string& title, const std::string& description = {}, const std::string& variant = "default");
+  void navigate(const std::string& path, bool replace = false) override;
+  void toast(const std::string& title, const std::string& description = {},
+             const std::string& variant = "default");
 
-private:
+  // What the page models see of this view.
+  asio::any_io_executor executor() override { return app_.io().get_executor(); }
+  Clock& clock() override { return app_.clock(); }
+  AccountService& account() override { return services_->account; }
+  ServiceClient& api() override { return services_->api; }
+  IdentityLookup& identity() override { return services_->identity; }
+  const PageConfig& pageConfig() const override { return pageConfig_; }
+  bool humanCheckRequired() const override { return host_ == HostKind::WebHost; }
+  std::string locale() const override;
+  bool narrowWindow() const override;
+  void publish(const std::string& slice, json value) override { publisher_.publish(slice, std::move(value)); }
+
+ private:
   void onHello(const json& message);
   void onRoute(const json& message);
+  void onIntent(const json& message);
   void showRoute();
+  void onAccessDecided(AccessState state);
 
   App& app_;
   ViewChannel& channel_;
@@ -63,6 +82,12 @@ private:
   json environment_ = json::object();  // what the view said in "hello"
   bool visible_ = true;
   std::uint64_t nextToastId_ = 1;
+  PageConfig pageConfig_;
+  // Last, so that they leave the screen before the services they use go.
+  std::unique_ptr<AccessGuard> guard_;      // on screen on the guarded routes
+  std::unique_ptr<Frame> frame_;            // once the guard let the user in
+  std::unique_ptr<PageModel> accountPage_;  // the page of an unguarded route
+  std::string accountPageName_;
 };
 
 }  // namespace tavrel

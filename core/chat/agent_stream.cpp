@@ -1,6 +1,7 @@
 #include "core/chat/agent_stream.hpp"
 
 #include "core/chat/stream/agent_stream_parser.hpp"
+#include "core/chat/stream/stream_records.hpp"
 #include "core/chat/stream/whole_answer.hpp"
 #include "core/platform/base64.hpp"
 
@@ -10,8 +11,21 @@ namespace {
 constexpr std::string_view kUnreachable =
     "Could not reach the Tavrel API. The desktop build needs this origin allowed by the API CORS policy.";
 
+constexpr std::size_t kErrorBodyLimit = 1u << 20;
+
 void report(const StreamCallbacks& callbacks, std::string_view message, std::string_view code) {
   if (callbacks.onError) callbacks.onError(message, code);
+}
+
+struct Failure {
+  std::string message;
+  std::string_view code;
+};
+
+// A body that could not be read to its end: cancelled, or cut off.
+Failure readFailureOf(const HttpError& error) {
+  if (error.kind() == HttpError::Kind::Cancelled) return {std::string(kRequestCancelled), "ABORTED"};
+  return {*error.what() ? error.what() : "Stream interrupted", "STREAM"};
 }
 
 Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest request,
@@ -46,8 +60,8 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
   }
   body["mode"] = request.mode.value_or("chat");
 
-  HttpRequest http{.method = "POST", .url = api.apiUrl() + "/ai/chat", .body = toJsonText(body),
-                   .credentials = "include"};
+  HttpRequest http{
+      .method = "POST", .url = api.apiUrl() + "/ai/chat", .body = toJsonText(body), .credentials = "include"};
   http.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : auth) setHeader(http.headers, header.name, header.value);
 
@@ -71,32 +85,36 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
 
   if (!response.ok()) {
     std::string text;
+    bool cancelledReading = false;
     try {
-      text = co_await readAll(response, 1u << 20);
-    } catch (const HttpError&) {
+      text = co_await readAll(response, kErrorBodyLimit);
+    } catch (const HttpError& e) {
+      // A refusal whose body broke off is still a refusal; a cancelled one is a cancellation.
+      cancelledReading = e.kind() == HttpError::Kind::Cancelled;
     }
-    auto error = parseJsonObjectOrEmpty(text);
-    std::string code;
-    if (auto it = error.find("code"); it != error.end()) {
-      if (it->is_string()) code = it->get<std::string>();
-      else if (it->is_number_integer()) code = std::to_string(it->get<long long>());
+    if (cancelledReading) {
+      report(callbacks, kRequestCancelled, "ABORTED");
+      co_return;
     }
-    auto message = stringField(error, "error");
-    report(callbacks, message && !message->empty() ? *message : "Request failed (" + std::to_string(response.status) + ")",
-           code);
+    const auto error = parseJsonObjectOrEmpty(text);
+    const auto message = textField(error, "error");
+    report(
+        callbacks,
+        message.empty() ? "Request failed (" + std::to_string(response.status) + ")" : std::string(message),
+        codeField(error));
     co_return;
   }
 
   if (response.header("Content-Type").value_or("").find("application/json") != std::string::npos) {
     std::string text;
-    bool readFailed = false;
+    std::optional<Failure> readFailure;
     try {
       text = co_await readAll(response);
-    } catch (const HttpError&) {
-      readFailed = true;
+    } catch (const HttpError& e) {
+      readFailure = readFailureOf(e);
     }
-    if (readFailed) {
-      report(callbacks, "Stream interrupted", "STREAM");
+    if (readFailure) {
+      report(callbacks, readFailure->message, readFailure->code);
       co_return;
     }
     dispatchWholeAnswer(text, conversationId, callbacks);
@@ -108,19 +126,16 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     co_return;
   }
   AgentStreamParser parser(callbacks, conversationId);
-  std::optional<HttpError> readFailure;
+  std::optional<Failure> readFailure;
   try {
     while (auto chunk = co_await response.body->read()) parser.feed(*chunk);
   } catch (const HttpError& e) {
-    readFailure = e;
+    readFailure = readFailureOf(e);
   }
-  if (!readFailure) {
+  if (readFailure)
+    parser.fail(readFailure->message, readFailure->code);
+  else
     parser.finish();
-  } else if (readFailure->kind() == HttpError::Kind::Cancelled) {
-    parser.fail(kRequestCancelled, "ABORTED");
-  } else {
-    parser.fail(*readFailure->what() ? readFailure->what() : "Stream interrupted", "STREAM");
-  }
 }
 
 }  // namespace

@@ -12,12 +12,18 @@ struct Entry {
 };
 
 constexpr std::array kTable{
-    Entry{"/auth", "signIn", false},        Entry{"/register", "registration", false},
-    Entry{"/onboarding", "onboarding", false}, Entry{"/", "chat", true},
-    Entry{"/ask", "chat", true},            Entry{"/feed", "insights", true},
-    Entry{"/ai-feed", "insights", true},    Entry{"/sessions", "sessions", true},
-    Entry{"/data", "dataSources", true},    Entry{"/integrations", "integrations", true},
-    Entry{"/knowledge", "knowledge", true}, Entry{"/reports", "reports", true},
+    Entry{"/auth", "signIn", false},
+    Entry{"/register", "registration", false},
+    Entry{"/onboarding", "onboarding", false},
+    Entry{"/", "chat", true},
+    Entry{"/ask", "chat", true},
+    Entry{"/feed", "insights", true},
+    Entry{"/ai-feed", "insights", true},
+    Entry{"/sessions", "sessions", true},
+    Entry{"/data", "dataSources", true},
+    Entry{"/integrations", "integrations", true},
+    Entry{"/knowledge", "knowledge", true},
+    Entry{"/reports", "reports", true},
     Entry{"/settings", "settings", true},
 };
 

@@ -33,6 +33,8 @@ public:
   // Replaces any session this client still holds.
   Task<json> createEmailPasswordSession(std::string email, std::string password);
   Task<void> deleteCurrentSession();
+  // Forgets the session this client holds without telling the server (a sign-out it refused).
+  void forgetSession() { credentials_.remove(kFallbackName); }
   Task<json> updateName(std::string name);
 
   // {"total","documents"}; `queries` from appwrite_query.

@@ -40,7 +40,8 @@ TEST_F(AccountIdentityTest, SigningInWorksWhateverFallbackIsStored) {
 }
 
 TEST_F(AccountIdentityTest, WrongPasswordIsTheServersError) {
-  auto error = apiErrorOf([&] { run(app->account().createEmailPasswordSession(sandbox->demoEmail(), "wrong-password")); });
+  auto error = apiErrorOf(
+      [&] { run(app->account().createEmailPasswordSession(sandbox->demoEmail(), "wrong-password")); });
   EXPECT_EQ(error.status, 401);
   EXPECT_EQ(error.code, "user_invalid_credentials");
   EXPECT_EQ(error.message, "Invalid credentials. Please check the email and password.");
@@ -61,17 +62,21 @@ TEST_F(AccountIdentityTest, OlderServersGiveTokensOnTheSingularPath) {
 
 TEST_F(AccountIdentityTest, DocumentServiceErrorsKeepMessageAndType) {
   signIn(*app);
-  const auto path = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/integration_data/documents";
-  sandbox->script(path, "POST",
-                  json::array({{{"status", 429},
-                                {"body",
-                                 {{"message",
-                                   "Rate limit for the current endpoint has been exceeded. Please try again after some "
-                                   "time."},
-                                  {"code", 429},
-                                  {"type", "general_rate_limit_exceeded"},
-                                  {"version", "1.5.7"}}}}}));
-  auto error = apiErrorOf([&] { run(app->account().createDocument("integration_data", "abc", json{{"x", 1}})); });
+  const auto path =
+      "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/integration_data/documents";
+  sandbox->script(
+      path, "POST",
+      json::array({{{"status", 429},
+                    {"body",
+                     {{"message",
+                       "Rate limit for the current endpoint has been exceeded. Please try again after some "
+                       "time."},
+                      {"code", 429},
+                      {"type", "general_rate_limit_exceeded"},
+                      {"version", "1.5.7"}}}}}));
+  auto error = apiErrorOf([&] {
+    run(app->account().createDocument("integration_data", "abc", json{{"x", 1}}));
+  });
   EXPECT_EQ(error.status, 429);
   EXPECT_EQ(error.code, "general_rate_limit_exceeded");
   EXPECT_NE(error.message.find("Rate limit"), std::string::npos);
@@ -82,9 +87,10 @@ TEST_F(AccountIdentityTest, DocumentsAreCreatedListedReadAndUpdated) {
   auto& account = app->account();
   const auto userId = run(app->identity().currentUserId());
   for (const char* name : {"first", "second"})
-    run(account.createDocument("test_notes", std::string("note-") + name, json{{"user_id", userId}, {"name", name}}));
-  std::vector<std::string> queries{appwrite_query::equal("user_id", userId), appwrite_query::orderDesc("$createdAt"),
-                                   appwrite_query::limit(1)};
+    run(account.createDocument("test_notes", std::string("note-") + name,
+                               json{{"user_id", userId}, {"name", name}}));
+  std::vector<std::string> queries{appwrite_query::equal("user_id", userId),
+                                   appwrite_query::orderDesc("$createdAt"), appwrite_query::limit(1)};
   auto list = run(account.listDocuments("test_notes", queries));
   ASSERT_EQ(list["documents"].size(), 1u);
   EXPECT_EQ(list["documents"][0]["name"], "second");
@@ -102,8 +108,8 @@ TEST_F(AccountIdentityTest, IdentityIsCachedForTenMinutes) {
   EXPECT_FALSE(first.userId.empty());
   ASSERT_TRUE(first.organisationId);
   run(identity.currentIdentity());
-  const auto memberships =
-      "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/user_organisations/documents";
+  const auto memberships = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") +
+                           "/collections/user_organisations/documents";
   EXPECT_EQ(sandbox->requestCount("/v1/account"), 1);
   EXPECT_EQ(sandbox->requestCount(memberships), 1);
   clock.advance(std::chrono::milliseconds(600000));
@@ -132,8 +138,8 @@ TEST_F(AccountIdentityTest, WithoutASessionNothingIsCached) {
 
 TEST_F(AccountIdentityTest, AFailedMembershipReadCountsAsNoOrganisation) {
   signIn(*app);
-  const auto memberships =
-      "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") + "/collections/user_organisations/documents";
+  const auto memberships = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") +
+                           "/collections/user_organisations/documents";
   sandbox->script(memberships, "GET", json::array({{{"status", 500}, {"bodyText", "down"}}}));
   auto identity = run(app->identity().currentIdentity());
   EXPECT_FALSE(identity.userId.empty());
@@ -151,8 +157,11 @@ TEST_F(AccountIdentityTest, WorkspaceAndKnowledgeBaseRecords) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->userId, workspace->userId);
   run(app->account().createDocument("llm_user_settings", "kb-demo",
-                                    json{{"userId", workspace->userId}, {"dataset_id", "ds1"}, {"api_key", "k"},
-                                         {"name", "Main"}, {"max_documents", 40}}));
+                                    json{{"userId", workspace->userId},
+                                         {"dataset_id", "ds1"},
+                                         {"api_key", "k"},
+                                         {"name", "Main"},
+                                         {"max_documents", 40}}));
   record = run(app->identity().loadKnowledgeBaseRecord());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->datasetId, "ds1");
@@ -163,7 +172,7 @@ TEST_F(AccountIdentityTest, WorkspaceAndKnowledgeBaseRecords) {
 
 // Stands for the web view's own fetch: records what reaches it.
 class RecordingViewFetch final : public HttpTransport {
-public:
+ public:
   Task<HttpResponse> send(HttpRequest request) override {
     urls.push_back(request.url);
     credentials = request.credentials;

@@ -12,7 +12,6 @@ ApiError apiErrorOf(const std::function<void()>& call) {
   return ApiError("", -1);
 }
 
-
 void CoreFixture::SetUpTestSuite() {
   if (!sandbox) sandbox = std::make_unique<SandboxProcess>();
 }

@@ -26,7 +26,8 @@ TEST_F(ServiceClientTest, RetriesA401OnceWithOneFreshToken) {
   signIn(*app);
   auto& api = app->api();
   run(api.apiGet("/settings"));
-  sandbox->script("/api/settings", "GET", json::array({{{"status", 401}, {"body", {{"error", "Token expired"}}}}}));
+  sandbox->script("/api/settings", "GET",
+                  json::array({{{"status", 401}, {"body", {{"error", "Token expired"}}}}}));
   auto answer = run(api.apiGet("/settings"));
   EXPECT_TRUE(answer.contains("documents"));
   EXPECT_EQ(sandbox->requestCount("/v1/account/jwts"), 2);
@@ -58,9 +59,15 @@ TEST_F(ServiceClientTest, TurnsErrorBodiesIntoApiErrors) {
   };
   for (const auto& c : std::vector<Case>{
            {{{"status", 400}, {"body", {{"message", "x"}}}}, "x", 400, std::nullopt},
-           {{{"status", 409}, {"body", {{"error", "e"}, {"message", "m"}, {"code", "conflict"}}}}, "e", 409, "conflict"},
+           {{{"status", 409}, {"body", {{"error", "e"}, {"message", "m"}, {"code", "conflict"}}}},
+            "e",
+            409,
+            "conflict"},
            {{{"status", 500}, {"bodyText", "<html>oops</html>"}}, "Request failed (500)", 500, std::nullopt},
-           {{{"status", 502}, {"bodyText", "{\"error\": \"trunc"}}, "Request failed (502)", 502, std::nullopt},
+           {{{"status", 502}, {"bodyText", "{\"error\": \"trunc"}},
+            "Request failed (502)",
+            502,
+            std::nullopt},
            {{{"status", 403}, {"body", json::array({1, 2})}}, "Request failed (403)", 403, std::nullopt},
        }) {
     sandbox->script("/api/settings", "GET", json::array({c.response}));
@@ -131,7 +138,8 @@ TEST_F(ServiceClientTest, SettingsAreWrittenAndReadBack) {
   // A second write replaces the value instead of adding a document.
   run(setSetting(app->api(), "test_list", json::array({3}), mine));
   EXPECT_EQ(run(getSetting(app->api(), "test_list", mine)), json::array({3}));
-  auto documents = run(settingsList(app->api(), SettingsFilter{.userId = userId, .settingKey = "test_list"}, true));
+  auto documents =
+      run(settingsList(app->api(), SettingsFilter{.userId = userId, .settingKey = "test_list"}, true));
   EXPECT_EQ(documents.size(), 1u);
   EXPECT_EQ(run(getSetting(app->api(), "never_written", mine, "fallback")), "fallback");
 }
@@ -162,8 +170,9 @@ TEST_F(ServiceClientTest, SettingReadsAreLenientUnlessStrict) {
 
 TEST_F(ServiceClientTest, AnotherUsersScopeIsRefusedByTheService) {
   signIn(*app);
-  auto error = apiErrorOf(
-      [&] { run(setSetting(app->api(), "k", 1, SettingScope{std::string("someone-else"), std::nullopt})); });
+  auto error = apiErrorOf([&] {
+    run(setSetting(app->api(), "k", 1, SettingScope{std::string("someone-else"), std::nullopt}));
+  });
   EXPECT_EQ(error.status, 403);
 }
 

@@ -12,7 +12,7 @@ namespace tavrel {
 // costs no allocation per cell. A table made by parseDelimitedText refers to that text, which
 // must outlive it.
 class CellTable {
-public:
+ public:
   CellTable() = default;
 
   // A table that owns every cell (the workbook path). Texts that are not valid UTF-8 are repaired.
@@ -27,16 +27,18 @@ public:
     return textOf(fields_[first + index]);
   }
 
-private:
+ private:
   // Offsets below text_.size() are in text_, the others in owned_ after subtracting it.
   struct Span {
     std::uint32_t offset;
     std::uint32_t length;
   };
 
+  // Spans always lie inside their buffer, so no bounds are checked here.
   std::string_view textOf(Span span) const {
-    if (span.offset < text_.size()) return text_.substr(span.offset, span.length);
-    return std::string_view(owned_).substr(span.offset - text_.size(), span.length);
+    const char* const start = span.offset < text_.size() ? text_.data() + span.offset
+                                                         : owned_.data() + (span.offset - text_.size());
+    return {start, span.length};
   }
 
   friend class DelimitedTextParser;

@@ -45,7 +45,8 @@ BlockMasks masksOf(const char* block, char delimiter) {
   for (std::size_t part = 0; part < kBlock / 16; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + part * 16));
     const auto bits = [&](__m128i c) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c))))
+      return static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c))))
              << (part * 16);
     };
     masks.quotes |= bits(quote);
@@ -77,8 +78,6 @@ std::uint64_t prefixXor(std::uint64_t bits) {
   return bits;
 }
 
-std::uint64_t bitsFrom(std::size_t low) { return low >= 64 ? 0 : ~std::uint64_t{0} << low; }
-
 }  // namespace
 
 char detectDelimiter(std::string_view text) {
@@ -102,7 +101,7 @@ char detectDelimiter(std::string_view text) {
 // content has a gap (a doubled quote, a quote or carriage return in the middle) are rebuilt in
 // the table's own buffer.
 class DelimitedTextParser {
-public:
+ public:
   DelimitedTextParser(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {
     table_.text_ = text;
     reserveFields();
@@ -116,6 +115,7 @@ public:
       char padded[kBlock];
       const char* block = text_.data() + base;
       if (length < kBlock) {
+        std::memset(padded, 0, kBlock);
         std::memcpy(padded, block, length);
         block = padded;
       }
@@ -124,19 +124,34 @@ public:
       const std::uint64_t quotes = masks.quotes & valid;
       const std::uint64_t inside = prefixXor(quotes) ^ insideCarry;
       insideCarry = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
-      const std::uint64_t marks = (quotes | masks.returns) & valid;
+      const std::uint64_t returns = masks.returns & valid;
+      std::uint64_t marks = quotes | returns;  // those of the open field and the fields after it
       const std::uint64_t rowEnds = masks.lineFeeds & ~inside & valid;
-      for (std::uint64_t ends = (masks.delimiters | masks.lineFeeds) & ~inside & valid; ends != 0; ends &= ends - 1) {
+      for (std::uint64_t ends = (masks.delimiters | masks.lineFeeds) & ~inside & valid; ends != 0;
+           ends &= ends - 1) {
         const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
-        const std::size_t start = fieldStart_ > base ? fieldStart_ - base : 0;
-        fieldHasMarks |= (marks & bitsFrom(start) & ~bitsFrom(bit)) != 0;
-        endField(base + bit, fieldHasMarks);
+        const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
+        const std::uint64_t fieldMarks = marks & before;
+        marks &= ~before;
+        const std::size_t end = base + bit;
+        if (fieldHasMarks) {
+          endField(end, true);
+        } else if (fieldMarks == 0) {
+          addField(fieldStart_, end);
+        } else if (bit > 0 && fieldMarks == (returns & (std::uint64_t{1} << (bit - 1)))) {
+          addField(fieldStart_, end - 1);  // a carriage return before the line feed
+        } else if (const std::size_t start = fieldStart_ - base;
+                   fieldStart_ >= base && bit >= start + 2 &&
+                   fieldMarks == (quotes & ((std::uint64_t{1} << start) | (std::uint64_t{1} << (bit - 1))))) {
+          addField(fieldStart_ + 1, end - 1);  // a quoted field without quotes inside
+        } else {
+          endField(end, true);
+        }
         if ((rowEnds >> bit) & 1) endRow();
-        fieldStart_ = base + bit + 1;
+        fieldStart_ = end + 1;
         fieldHasMarks = false;
       }
-      const std::size_t start = fieldStart_ > base ? fieldStart_ - base : 0;
-      fieldHasMarks |= (marks & bitsFrom(start)) != 0;
+      fieldHasMarks |= marks != 0;
     }
     // The last field ends the last row when it has content or the row has fields already, so a
     // final line feed adds no empty row.
@@ -150,7 +165,7 @@ public:
     return std::move(table_);
   }
 
-private:
+ private:
   // Room for the fields, estimated from the start of the text, so that growing the list does
   // not double the memory of a large file.
   void reserveFields() {
@@ -161,13 +176,14 @@ private:
     table_.fields_.reserve(static_cast<std::size_t>(perByte * text_.size() * 1.05) + 16);
   }
 
-  // The field from fieldStart_ to `end` (a delimiter, a line feed or the end of the text).
+  void addField(std::size_t from, std::size_t to) {
+    table_.fields_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from)});
+  }
+
+  // The field from fieldStart_ to `end` (a delimiter, a line feed or the end of the text), read
+  // character by character when it holds quotes or carriage returns.
   void endField(std::size_t end, bool hasMarks) {
-    if (!hasMarks) {
-      table_.fields_.push_back(
-          {static_cast<std::uint32_t>(fieldStart_), static_cast<std::uint32_t>(end - fieldStart_)});
-      return;
-    }
+    if (!hasMarks) return addField(fieldStart_, end);
     contentStart_ = contentEnd_ = 0;
     rebuilding_ = false;
     bool quoted = false;
@@ -195,8 +211,8 @@ private:
       table_.fields_.push_back({static_cast<std::uint32_t>(text_.size() + rebuiltStart_),
                                 static_cast<std::uint32_t>(table_.owned_.size() - rebuiltStart_)});
     } else {
-      table_.fields_.push_back(
-          {static_cast<std::uint32_t>(contentStart_), static_cast<std::uint32_t>(contentEnd_ - contentStart_)});
+      table_.fields_.push_back({static_cast<std::uint32_t>(contentStart_),
+                                static_cast<std::uint32_t>(contentEnd_ - contentStart_)});
     }
   }
 

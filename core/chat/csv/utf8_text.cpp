@@ -46,6 +46,12 @@ Sequence sequenceAt(std::string_view bytes, std::size_t at) {
 // Index of the first byte at or after `at` that is not ASCII, or bytes.size().
 std::size_t skipAscii(std::string_view bytes, std::size_t at) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (at + 32 <= bytes.size()) {
+    std::uint64_t words[4];
+    std::memcpy(words, bytes.data() + at, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+    at += 32;
+  }
   while (at + 8 <= bytes.size()) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + at, sizeof word);

@@ -4,9 +4,13 @@ namespace tavrel {
 
 namespace {
 
-unsigned char byteAt(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
+unsigned char byteAt(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]);
+}
 
-bool isAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiWhiteSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Byte length of the white-space character that ends just before text[end], or 0.
 std::size_t whiteSpaceLengthBefore(std::string_view text, std::size_t end) {
@@ -28,14 +32,21 @@ std::size_t whiteSpaceLengthAt(std::string_view text, std::size_t at) {
   const unsigned char b1 = byteAt(text, at + 1), b2 = byteAt(text, at + 2);
   bool space = false;
   switch (c) {
-    case 0xE1: space = b1 == 0x9A && b2 == 0x80; break;  // U+1680
+    case 0xE1:
+      space = b1 == 0x9A && b2 == 0x80;
+      break;  // U+1680
     case 0xE2:
       space = (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) ||
               (b1 == 0x81 && b2 == 0x9F);  // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
       break;
-    case 0xE3: space = b1 == 0x80 && b2 == 0x80; break;  // U+3000
-    case 0xEF: space = b1 == 0xBB && b2 == 0xBF; break;  // U+FEFF
-    default: break;
+    case 0xE3:
+      space = b1 == 0x80 && b2 == 0x80;
+      break;  // U+3000
+    case 0xEF:
+      space = b1 == 0xBB && b2 == 0xBF;
+      break;  // U+FEFF
+    default:
+      break;
   }
   return space ? 3 : 0;
 }
@@ -55,7 +66,5 @@ std::string_view trimWhiteSpaceSlowly(std::string_view text) {
   }
   return text.substr(begin, end - begin);
 }
-
-bool isBlank(std::string_view text) { return trimWhiteSpace(text).empty(); }
 
 }  // namespace tavrel

@@ -21,6 +21,8 @@ inline std::string_view trimWhiteSpace(std::string_view text) {
 }
 
 // True when the text is empty or only white space.
-bool isBlank(std::string_view text);
+inline bool isBlank(std::string_view text) {
+  return trimWhiteSpace(text).empty();
+}
 
 }  // namespace tavrel

@@ -8,8 +8,8 @@
 namespace tavrel {
 
 struct AttachmentContext {
-  std::string context;               // the spreadsheet summaries sent with the message
-  std::vector<StagedFile> uploads;   // the files sent as they are
+  std::string context;              // the spreadsheet summaries sent with the message
+  std::vector<StagedFile> uploads;  // the files sent as they are
 };
 
 // Spreadsheets travel as temporary summaries (joined by a blank line, cut at 8000 characters);

@@ -7,10 +7,11 @@
 namespace tavrel {
 
 AttachmentDescriptor describeAttachment(const StagedFile& file) {
-  AttachmentDescriptor descriptor{.name = file.name,
-                                  .kind = attachmentKind(file.name),
-                                  .mimeType = file.mimeType.empty() ? "application/octet-stream" : file.mimeType,
-                                  .size = file.size()};
+  AttachmentDescriptor descriptor{
+      .name = file.name,
+      .kind = attachmentKind(file.name),
+      .mimeType = file.mimeType.empty() ? "application/octet-stream" : file.mimeType,
+      .size = file.size()};
   if (descriptor.kind != "spreadsheet") return descriptor;
   try {
     // the facts come from reading alone; the column profiles are not needed here

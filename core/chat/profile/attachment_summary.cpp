@@ -24,7 +24,8 @@ std::string fieldLine(const FieldProfile& field, const StatNumberFormat& number)
     line += " min=" + number(stat(&NumberRange::min)) + " max=" + number(stat(&NumberRange::max)) +
             " mean=" + number(stat(&NumberRange::mean)) + " sum=" + number(stat(&NumberRange::sum));
   } else if (field.kind == FieldKind::Date) {
-    line += " from=" + (field.dates ? field.dates->first : "—") + " to=" + (field.dates ? field.dates->last : "—");
+    line += " from=" + (field.dates ? field.dates->first : "—") +
+            " to=" + (field.dates ? field.dates->last : "—");
   } else {
     line += " distinct=" + std::to_string(field.distinct);
   }
@@ -71,16 +72,18 @@ std::string buildAttachmentSummary(const FileProfile& profile, const SummaryOpti
         std::min(profile.preview.size(), options.temporary ? kTemporarySampleRows : kImportedSampleRows);
     line("Sample rows (first " + std::to_string(shown) + "):");
     for (std::size_t row = 0; row < shown; ++row)
-      line(previewRecord<nlohmann::ordered_json>(profile, row).dump(-1, ' ', false,
-                                                                    nlohmann::ordered_json::error_handler_t::replace));
+      line(previewRecord<nlohmann::ordered_json>(profile, row)
+               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
   if (options.temporary) {
     line(
-        "Rules: answer from this profile and the sample rows; never print the full dataset or raw rows; do not "
+        "Rules: answer from this profile and the sample rows; never print the full dataset or raw rows; do "
+        "not "
         "save, upload or import this file unless the user explicitly asks to.");
   } else {
     line(
-        "Rules: answer from this profile; never print the full dataset or raw rows; do not create a report unless "
+        "Rules: answer from this profile; never print the full dataset or raw rows; do not create a report "
+        "unless "
         "the user explicitly asks for one.");
   }
   return capContextText(std::move(text));

@@ -12,7 +12,7 @@ struct SummaryOptions {
   bool temporary = false;  // the wording of a file attached only for this message
   std::string fileName;    // the temporary heading's name; the source name when empty
   std::optional<std::size_t> storedRows;
-  std::string integrationId;  // no line when empty
+  std::string integrationId;   // no line when empty
   std::optional<bool> aiFeed;  // the AI Feed and AI Knowledge line only when given
   bool knowledge = false;
   std::string locale = "en-US";  // for the grouping of large numbers

@@ -14,7 +14,9 @@ namespace tavrel {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // -?digits(.digits)?
 bool isPlainNumber(std::string_view text) {
@@ -29,26 +31,13 @@ bool isPlainNumber(std::string_view text) {
   return text[at++] == '.' && digits() && at == text.size();
 }
 
-// Length of the decoration (grouping, white space, parenthesis, currency or percent sign) that
-// starts at text[at], or 0.
-std::size_t decorationLengthAt(std::string_view text, std::size_t at) {
-  switch (text[at]) {
-    case '(':
-    case ')':
-    case ',':
-    case '$':
-    case '%': return 1;
-    default: break;
-  }
-  for (const std::string_view sign : {"\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"})  // € £ ¥
-    if (text.substr(at, sign.size()) == sign) return sign.size();
-  return whiteSpaceLengthAt(text, at);
-}
-
 constexpr int kExactDigits = 15;
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// Where a scan of -?digits(.digits)? stands; Slow means a character the ASCII scan cannot judge.
+// Where a scan for -?digits(.digits)? with the decorations (grouping commas, white space,
+// parentheses, currency and percent signs) skipped stands; Slow when the text has a character
+// the ASCII scan cannot judge.
 enum class Part : std::uint8_t { Start, Sign, Whole, Point, Fraction, Invalid, Slow };
 
 struct NumberScan {
@@ -75,12 +64,18 @@ constexpr std::array<Kind, 256> kKinds = [] {
 constexpr Part next(Part part, Kind kind) {
   if (part == Part::Invalid || part == Part::Slow) return part;
   switch (kind) {
-    case Digit: return part == Part::Point || part == Part::Fraction ? Part::Fraction : Part::Whole;
-    case Minus: return part == Part::Start ? Part::Sign : Part::Invalid;
-    case Dot: return part == Part::Whole ? Part::Point : Part::Invalid;
-    case Decoration: return part;
-    case Other: return Part::Invalid;
-    case NonAscii: break;
+    case Digit:
+      return part == Part::Point || part == Part::Fraction ? Part::Fraction : Part::Whole;
+    case Minus:
+      return part == Part::Start ? Part::Sign : Part::Invalid;
+    case Dot:
+      return part == Part::Whole ? Part::Point : Part::Invalid;
+    case Decoration:
+      return part;
+    case Other:
+      return Part::Invalid;
+    case NonAscii:
+      break;
   }
   return Part::Slow;
 }
@@ -93,8 +88,8 @@ constexpr auto kTransitions = [] {
   return table;
 }();
 
-// The scan of a text without decorations, -?digits(.digits)?, the most common number text;
-// Slow for anything else.
+// The scan of a plain number, -?digits(.digits)?, the most common number text; Slow for
+// anything else.
 NumberScan scanPlainNumber(std::string_view text) {
   NumberScan scan;
   std::size_t at = 0;
@@ -119,8 +114,8 @@ NumberScan scanPlainNumber(std::string_view text) {
   return at == text.size() ? scan : NumberScan{.part = Part::Slow};
 }
 
-// The scan of a text of ASCII decorations, driven by tables and free of branches per character,
-// since cells of one column alternate between digits and separators unpredictably.
+// The scan of a text with ASCII decorations, driven by tables and free of branches per character,
+// since the cells of one column alternate between digits and separators unpredictably.
 NumberScan scanAsciiNumber(std::string_view text) {
   Part part = Part::Start;
   std::uint64_t digits = 0;
@@ -139,43 +134,39 @@ NumberScan scanAsciiNumber(std::string_view text) {
   return {part, negative, digits, digitCount, fractionDigits};
 }
 
-// The same scan for texts with other characters, which may be multi-byte decorations.
-NumberScan scanNumber(std::string_view text) {
-  NumberScan scan;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    Kind kind = kKinds[c];
-    std::size_t length = 1;
-    if (kind == NonAscii) {
-      length = decorationLengthAt(text, at);
-      if (length == 0) return {.part = Part::Invalid};
-      kind = Decoration;
-    }
-    scan.part = kTransitions[static_cast<std::size_t>(scan.part)][kind];
-    if (kind == Digit) {
-      if (scan.digitCount < kExactDigits) {
-        scan.digits = scan.digits * 10 + static_cast<std::uint64_t>(c - '0');
-        scan.fractionDigits += scan.part == Part::Fraction;
-      }
-      ++scan.digitCount;
-    }
-    scan.negative |= kind == Minus;
-    at += length;
-  }
-  return scan;
+// Length of the multi-byte decoration (currency sign or white space) at text[at], or 0.
+std::size_t wideDecorationLengthAt(std::string_view text, std::size_t at) {
+  for (const std::string_view sign : {"\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"})  // € £ ¥
+    if (text.substr(at, sign.size()) == sign) return sign.size();
+  return whiteSpaceLengthAt(text, at);
 }
 
-// A number of more digits than a double holds exactly, read with from_chars.
-std::optional<double> longNumberValue(std::string_view text) {
-  std::string number;
+// The text without its multi-byte decorations, or nothing when it holds another non-ASCII
+// character.
+std::optional<std::string> withoutWideDecorations(std::string_view text) {
+  std::string narrowed;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t decoration = decorationLengthAt(text, at);
-    if (decoration == 0) number += text[at++];
-    at += decoration;
+    if (kKinds[static_cast<unsigned char>(text[at])] != NonAscii) {
+      narrowed += text[at++];
+    } else if (const std::size_t length = wideDecorationLengthAt(text, at)) {
+      at += length;
+    } else {
+      return std::nullopt;
+    }
   }
+  return narrowed;
+}
+
+// A number of more digits than a double holds exactly, read with from_chars once the
+// decorations are gone.
+std::optional<double> longNumberValue(std::string_view asciiText) {
+  std::string number;
+  for (const char c : asciiText)
+    if (kKinds[static_cast<unsigned char>(c)] != Decoration) number += c;
   double value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) return std::nullopt;
+  if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -185,17 +176,23 @@ std::optional<double> parseNumericValue(std::string_view text) {
   const std::string_view trimmed = trimWhiteSpace(text);
   if (trimmed.empty()) return std::nullopt;
   NumberScan scan = scanPlainNumber(trimmed);
-  if (scan.part == Part::Slow) scan = scanAsciiNumber(trimmed);
-  if (scan.part == Part::Slow) scan = scanNumber(trimmed);
+  std::string_view ascii = trimmed;
+  std::optional<std::string> narrowed;
+  if (scan.part == Part::Slow) scan = scanAsciiNumber(ascii);
+  if (scan.part == Part::Slow) {
+    narrowed = withoutWideDecorations(trimmed);
+    if (!narrowed) return std::nullopt;
+    ascii = *narrowed;
+    scan = scanAsciiNumber(ascii);
+  }
   if (scan.part != Part::Whole && scan.part != Part::Fraction) return std::nullopt;
   std::optional<double> value;
   if (scan.digitCount <= kExactDigits) {
     // The digits and the power of ten are exact doubles, so one division rounds correctly.
-    const double whole = static_cast<double>(scan.digits);
-    const double magnitude = whole / kPowersOfTen[scan.fractionDigits];
+    const double magnitude = static_cast<double>(scan.digits) / kPowersOfTen[scan.fractionDigits];
     value = scan.negative ? -magnitude : magnitude;
   } else {
-    value = longNumberValue(trimmed);
+    value = longNumberValue(ascii);
   }
   if (value && trimmed.front() == '(' && trimmed.back() == ')') return -std::fabs(*value);
   return value;
@@ -203,7 +200,8 @@ std::optional<double> parseNumericValue(std::string_view text) {
 
 std::optional<std::int64_t> parseDateValue(std::string_view text) {
   const std::string_view trimmed = trimWhiteSpace(text);
-  const bool separated = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return c == '-' || c == '/'; });
+  const bool separated =
+      std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return c == '-' || c == '/'; });
   if (!separated || isPlainNumber(trimmed)) return std::nullopt;
   return parseDateText(trimmed);
 }

@@ -20,10 +20,12 @@ struct Domain {
 const std::array<Domain, 7> kDomains = {{
     {"sales transactions",
      {"order", "revenue", "invoice", "sales", "customer", "amount", "total", "quantity", "product", "sku"}},
-    {"financial records", {"account", "debit", "credit", "balance", "ledger", "expense", "tax", "payment", "budget"}},
+    {"financial records",
+     {"account", "debit", "credit", "balance", "ledger", "expense", "tax", "payment", "budget"}},
     {"inventory or stock data", {"stock", "warehouse", "inventory", "item", "supplier", "reorder", "units"}},
     {"people or HR data", {"employee", "staff", "department", "salary", "role", "hire", "leave", "manager"}},
-    {"marketing or campaign data", {"campaign", "click", "impression", "channel", "lead", "conversion", "spend"}},
+    {"marketing or campaign data",
+     {"campaign", "click", "impression", "channel", "lead", "conversion", "spend"}},
     {"customer support data", {"ticket", "case", "issue", "priority", "resolution", "sla"}},
     {"logistics or delivery data", {"shipment", "delivery", "carrier", "tracking", "route", "dispatch"}},
 }};
@@ -46,9 +48,9 @@ std::optional<std::string> classifyDatasetDomain(const std::vector<std::string>&
   const Domain* best = nullptr;
   std::size_t bestScore = 0;
   for (const auto& domain : kDomains) {
-    const auto score = static_cast<std::size_t>(std::count_if(
-        domain.keywords.begin(), domain.keywords.end(),
-        [&](std::string_view keyword) { return text.find(keyword) != std::string::npos; }));
+    const auto score = static_cast<std::size_t>(
+        std::count_if(domain.keywords.begin(), domain.keywords.end(),
+                      [&](std::string_view keyword) { return text.find(keyword) != std::string::npos; }));
     if (score > bestScore) {
       best = &domain;
       bestScore = score;

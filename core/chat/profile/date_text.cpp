@@ -13,7 +13,7 @@ struct DateTime {
 };
 
 class Cursor {
-public:
+ public:
   explicit Cursor(std::string_view text) : text_(text) {}
 
   bool done() const { return at_ == text_.size(); }
@@ -80,7 +80,7 @@ public:
     return true;
   }
 
-private:
+ private:
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
   static bool equalsLower(std::string_view text, std::string_view lower) {
@@ -170,7 +170,9 @@ bool time(Cursor& c, DateTime& t) {
   return zone(c, t) && c.done();
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
   static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -178,8 +180,8 @@ int daysInMonth(int year, int month) {
 }
 
 bool inRange(const DateTime& t) {
-  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= daysInMonth(t.year, t.month) && t.hour <= 23 &&
-         t.minute <= 59 && t.second <= 59;
+  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= daysInMonth(t.year, t.month) &&
+         t.hour <= 23 && t.minute <= 59 && t.second <= 59;
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian calendar).

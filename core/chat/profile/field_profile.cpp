@@ -22,7 +22,7 @@ constexpr std::size_t kRowChunk = 256;
 // Counts of different values in order of first appearance, in an open-addressing table that
 // grows with the number of different values (so that a column of a few values stays small).
 class ValueCounter {
-public:
+ public:
   ValueCounter() : slots_(64) {}
 
   void add(std::string_view value) {
@@ -63,7 +63,7 @@ public:
     return top;
   }
 
-private:
+ private:
   struct Entry {
     std::string_view value;
     std::size_t hash;
@@ -80,7 +80,8 @@ private:
     for (std::size_t index = 0; index < entries_.size(); ++index) {
       std::size_t at = entries_[index].hash & mask;
       while (slots_[at].entry != 0) at = (at + 1) & mask;
-      slots_[at] = {static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(entries_[index].hash >> 32)};
+      slots_[at] = {static_cast<std::uint32_t>(index + 1),
+                    static_cast<std::uint32_t>(entries_[index].hash >> 32)};
     }
   }
 
@@ -90,7 +91,7 @@ private:
 
 // How many of the first non-empty values read as each kind.
 class KindSample {
-public:
+ public:
   bool full() const { return sampled_ == kKindSample; }
   void add(std::string_view value) {
     ++sampled_;
@@ -106,12 +107,12 @@ public:
     return FieldKind::Text;
   }
 
-private:
+ private:
   std::size_t sampled_ = 0, numbers_ = 0, dates_ = 0, booleans_ = 0;
 };
 
 class NumberStats {
-public:
+ public:
   void add(std::string_view value) {
     const auto number = parseNumericValue(value);
     if (!number) return;
@@ -127,14 +128,14 @@ public:
     return range;
   }
 
-private:
+ private:
   NumberRange range_;
   std::size_t read_ = 0;
 };
 
 // The earliest and the latest date; an equal instant met later does not replace them.
 class DateStats {
-public:
+ public:
   void add(std::string_view value) {
     const auto instant = parseDateValue(value);
     if (!instant) return;
@@ -146,14 +147,14 @@ public:
     return DateRange{std::string(first_), std::string(last_)};
   }
 
-private:
+ private:
   std::optional<std::int64_t> earliest_, latest_;
   std::string_view first_, last_;
 };
 
 // The missing count and the range of a column, gathered value by value over all rows.
 class ColumnStats {
-public:
+ public:
   explicit ColumnStats(FieldKind kind) : kind_(kind) {}
 
   void add(std::string_view value) {
@@ -176,7 +177,7 @@ public:
             .dates = dates_.range()};
   }
 
-private:
+ private:
   FieldKind kind_;
   std::size_t missing_ = 0;
   NumberStats numbers_;
@@ -199,10 +200,14 @@ ValueCounter countValues(const TabularContents& contents, std::size_t header) {
 
 std::string_view fieldKindName(FieldKind kind) {
   switch (kind) {
-    case FieldKind::Number: return "number";
-    case FieldKind::Date: return "date";
-    case FieldKind::Boolean: return "boolean";
-    case FieldKind::Text: break;
+    case FieldKind::Number:
+      return "number";
+    case FieldKind::Date:
+      return "date";
+    case FieldKind::Boolean:
+      return "boolean";
+    case FieldKind::Text:
+      break;
   }
   return "text";
 }
@@ -211,7 +216,8 @@ std::string_view fieldKindName(FieldKind kind) {
 // and goes through it column by column, so that the cells are read from memory once and the
 // work per cell follows one column's kind at a time. The counting of values, which stops after
 // the first rows, goes column by column so that one count table at a time is in use.
-std::vector<FieldProfile> profileFields(const TabularContents& contents, const std::vector<std::size_t>& headers) {
+std::vector<FieldProfile> profileFields(const TabularContents& contents,
+                                        const std::vector<std::size_t>& headers) {
   const std::size_t rows = contents.rowCount();
   std::vector<KindSample> samples(headers.size());
   std::size_t sampling = headers.size();

@@ -30,9 +30,9 @@ struct DateRange {
 struct FieldProfile {
   std::string name;
   FieldKind kind = FieldKind::Text;
-  std::size_t distinct = 0;  // among the first 10000 non-empty values
-  std::size_t missing = 0;   // blank in all rows
-  std::vector<TopValue> top;  // up to 5, most frequent first, ties in order of appearance
+  std::size_t distinct = 0;            // among the first 10000 non-empty values
+  std::size_t missing = 0;             // blank in all rows
+  std::vector<TopValue> top;           // up to 5, most frequent first, ties in order of appearance
   std::optional<NumberRange> numbers;  // kind number with at least one readable value
   std::optional<DateRange> dates;      // kind date with at least one readable value
 };
@@ -43,7 +43,8 @@ struct FieldProfile {
 FieldProfile profileField(std::string_view header, const TabularContents& contents);
 
 // The profiles of the headers at these positions of contents.headers(), in one walk over the rows.
-std::vector<FieldProfile> profileFields(const TabularContents& contents, const std::vector<std::size_t>& headers);
+std::vector<FieldProfile> profileFields(const TabularContents& contents,
+                                        const std::vector<std::size_t>& headers);
 
 template <typename Json>
 void to_json(Json& json, const TopValue& top) {

@@ -9,11 +9,15 @@ std::string buildFieldQuestion(const FileProfile& profile, const FieldProfile& f
     case FieldKind::Number:
       return question + ", analyse " + quoted +
              ": distribution, min/max/average, and any outliers. Do not print the dataset.";
-    case FieldKind::Date: return question + ", show the trend over " + quoted + ". Do not print the dataset.";
-    case FieldKind::Boolean: return question + ", break down " + quoted + " by value. Do not print the dataset.";
-    case FieldKind::Text: break;
+    case FieldKind::Date:
+      return question + ", show the trend over " + quoted + ". Do not print the dataset.";
+    case FieldKind::Boolean:
+      return question + ", break down " + quoted + " by value. Do not print the dataset.";
+    case FieldKind::Text:
+      break;
   }
-  return question + ", show the top values and counts for " + quoted + " and what stands out. Do not print the dataset.";
+  return question + ", show the top values and counts for " + quoted +
+         " and what stands out. Do not print the dataset.";
 }
 
 }  // namespace tavrel

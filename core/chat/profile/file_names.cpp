@@ -7,7 +7,9 @@ namespace tavrel {
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool endsWithAny(std::string_view name, std::initializer_list<std::string_view> endings) {
   return std::any_of(endings.begin(), endings.end(), [&](std::string_view ending) {
@@ -25,13 +27,18 @@ std::string stripExtension(std::string_view fileName) {
   return std::string(fileName.substr(0, dot));
 }
 
-bool isSpreadsheetName(std::string_view fileName) { return endsWithAny(fileName, {".csv", ".xlsx", ".xls"}); }
+bool isSpreadsheetName(std::string_view fileName) {
+  return endsWithAny(fileName, {".csv", ".xlsx", ".xls"});
+}
 
-bool isWorkbookName(std::string_view fileName) { return endsWithAny(fileName, {".xlsx", ".xls"}); }
+bool isWorkbookName(std::string_view fileName) {
+  return endsWithAny(fileName, {".xlsx", ".xls"});
+}
 
 std::string attachmentKind(std::string_view fileName) {
   if (isSpreadsheetName(fileName)) return "spreadsheet";
-  if (endsWithAny(fileName, {".pdf", ".doc", ".docx", ".txt", ".md", ".rtf", ".ppt", ".pptx"})) return "document";
+  if (endsWithAny(fileName, {".pdf", ".doc", ".docx", ".txt", ".md", ".rtf", ".ppt", ".pptx"}))
+    return "document";
   if (endsWithAny(fileName, {".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp", ".svg"})) return "image";
   return "other";
 }

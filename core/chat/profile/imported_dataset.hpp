@@ -21,7 +21,8 @@ struct ImportedDataset {
 
 // The context that announces imported datasets to the agent: one block per dataset, joined by
 // a blank line; a document gets one line, a dataset its summary in the imported wording.
-std::string buildImportedContext(const std::vector<ImportedDataset>& datasets, std::string_view locale = "en-US");
+std::string buildImportedContext(const std::vector<ImportedDataset>& datasets,
+                                 std::string_view locale = "en-US");
 
 template <typename Json>
 void to_json(Json& json, const ImportedDataset& dataset) {

@@ -10,7 +10,7 @@ namespace tavrel {
 // absolute value) the locale's grouping with at most two fraction digits; below that rounded
 // to two decimals, halves toward positive infinity, in the shortest plain form (3.5, 12, -0.12).
 class StatNumberFormat {
-public:
+ public:
   // `locale` is a BCP 47 tag ("en-US", "de-DE"); an unknown one falls back to "en-US".
   explicit StatNumberFormat(std::string_view locale = "en-US");
   ~StatNumberFormat();
@@ -19,7 +19,7 @@ public:
 
   std::string operator()(std::optional<double> value) const;
 
-private:
+ private:
   struct Grouping;
   std::unique_ptr<Grouping> grouping_;
 };

@@ -9,34 +9,9 @@
 
 namespace tavrel {
 
-TabularContents::TabularContents(CellTable rows, std::shared_ptr<const std::string> source)
-    : source_(std::move(source)), rows_(std::move(rows)) {
-  if (rows_.rowCount() == 0) return;
-  const std::size_t count = rows_.fieldCount(0);
-  headers_.reserve(count);
-  std::unordered_map<std::string_view, std::size_t> rightmost;
-  for (std::size_t column = 0; column < count; ++column) {
-    const std::string_view text = rows_.field(0, column);
-    headers_.push_back(text.empty() ? "column_" + std::to_string(column + 1) : std::string(text));
-  }
-  for (std::size_t column = 0; column < count; ++column) rightmost[headers_[column]] = column;
-  columnOf_.reserve(count);
-  for (const auto& header : headers_) columnOf_.push_back(rightmost[header]);
-}
-
-std::optional<std::size_t> TabularContents::findHeader(std::string_view header) const {
-  for (std::size_t index = 0; index < headers_.size(); ++index)
-    if (headers_[index] == header) return index;
-  return std::nullopt;
-}
-
-nlohmann::ordered_json TabularContents::record(std::size_t row) const {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  for (std::size_t header = 0; header < headers_.size(); ++header) object[headers_[header]] = cell(row, header);
-  return object;
-}
-
 namespace {
+
+constexpr std::size_t kMaxColumns = 16384;  // the widest sheet a spreadsheet program makes
 
 TabularContents readWorkbook(const StagedFile& file) {
   try {
@@ -60,11 +35,42 @@ TabularContents readDelimitedText(const StagedFile& file) {
 
 }  // namespace
 
+TabularContents::TabularContents(CellTable rows, std::shared_ptr<const std::string> source)
+    : source_(std::move(source)), rows_(std::move(rows)) {
+  if (rows_.rowCount() == 0) return;
+  const std::size_t count = rows_.fieldCount(0);
+  // Every column gets a profile: a header row of millions of cells (a small file can hold one)
+  // would exhaust memory, so files wider than any spreadsheet are refused.
+  if (count > kMaxColumns) throw TabularReadError("This file has too many columns to read.");
+  headers_.reserve(count);
+  std::unordered_map<std::string_view, std::size_t> rightmost;
+  for (std::size_t column = 0; column < count; ++column) {
+    const std::string_view text = rows_.field(0, column);
+    headers_.push_back(text.empty() ? "column_" + std::to_string(column + 1) : std::string(text));
+  }
+  for (std::size_t column = 0; column < count; ++column) rightmost[headers_[column]] = column;
+  columnOf_.reserve(count);
+  for (const auto& header : headers_) columnOf_.push_back(rightmost[header]);
+}
+
+std::optional<std::size_t> TabularContents::findHeader(std::string_view header) const {
+  for (std::size_t index = 0; index < headers_.size(); ++index)
+    if (headers_[index] == header) return index;
+  return std::nullopt;
+}
+
+nlohmann::ordered_json TabularContents::record(std::size_t row) const {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (std::size_t header = 0; header < headers_.size(); ++header)
+    object[headers_[header]] = cell(row, header);
+  return object;
+}
+
 TabularContents readTabularFile(const StagedFile& file) {
   try {
     return isWorkbookName(file.name) ? readWorkbook(file) : readDelimitedText(file);
   } catch (const std::length_error&) {
-    throw TabularReadError("This file is too large to read");
+    throw TabularReadError("This file is too large to read.");
   }
 }
 

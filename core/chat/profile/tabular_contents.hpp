@@ -15,7 +15,7 @@ namespace tavrel {
 
 // A spreadsheet that could not be read; what() is the reader's message, passed on unchanged.
 class TabularReadError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -23,10 +23,11 @@ public:
 // that row's cell ("" where the row is shorter); with two equal headers the record holds the
 // rightmost one's cell under both. Rows stay in the compact table they were read into.
 class TabularContents {
-public:
+ public:
   TabularContents() = default;
   // The first row gives the headers (an empty header cell in column n becomes "column_n"), the
-  // others the data rows. `source` keeps the text that `rows` refers to alive.
+  // others the data rows. `source` keeps the text that `rows` refers to alive. Throws
+  // TabularReadError when the header row has more than 16384 cells.
   TabularContents(CellTable rows, std::shared_ptr<const std::string> source);
 
   const std::vector<std::string>& headers() const { return headers_; }
@@ -40,7 +41,7 @@ public:
   // The row record as an object keyed by header, in header order.
   nlohmann::ordered_json record(std::size_t row) const;
 
-private:
+ private:
   std::shared_ptr<const std::string> source_;
   CellTable rows_;  // the header row first
   std::vector<std::string> headers_;

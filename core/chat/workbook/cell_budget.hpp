@@ -4,8 +4,8 @@
 
 namespace tavrel {
 
-// The cells (gap-filling empty ones included) and text bytes one sheet may produce, shared by
-// the threads that read its rows; going over throws WorkbookError.
+// The cells (gap-filling empty ones included, and each row counted as one) and text bytes one
+// sheet may produce, shared by the threads that read its rows; going over throws WorkbookError.
 class CellBudget {
  public:
   void charge(std::uint64_t cells, std::uint64_t bytes);

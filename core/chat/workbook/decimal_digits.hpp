@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <string_view>
 
 namespace tavrel {
 
@@ -11,7 +10,6 @@ struct DecimalDigits {
   int count = 0;
   int point = 0;
 
-  std::string_view view() const { return {digits.data(), static_cast<std::size_t>(count)}; }
   bool isZero() const { return count == 0; }
   // The digit at `index` counted from the first significant one ('0' outside them).
   char at(int index) const { return index >= 0 && index < count ? digits[index] : '0'; }

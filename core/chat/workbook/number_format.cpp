@@ -778,7 +778,8 @@ void appendFraction(const FormatSection& s, double magnitude, std::string& out) 
   } else {
     std::int64_t maxDenominator = 1;
     for (int k = 0; k < std::min(s.denominatorDigits, kMaxDenominatorDigits); ++k) maxDenominator *= 10;
-    std::tie(numerator, denominator) = closestFraction(magnitude - whole, std::max<std::int64_t>(maxDenominator - 1, 1));
+    std::tie(numerator, denominator) =
+        closestFraction(magnitude - whole, std::max<std::int64_t>(maxDenominator - 1, 1));
   }
   if (numerator == denominator) {  // rounds up to the next whole number
     whole += 1;
@@ -787,8 +788,10 @@ void appendFraction(const FormatSection& s, double magnitude, std::string& out) 
   const bool hasInteger = s.integerDigits > 0;
   // A whole number keeps the fraction's width in spaces, and shows 0 rather than nothing.
   const bool blank = hasInteger && numerator == 0;
-  const auto digitsOf = [](double value) { return value > 0 ? integerDigitsOf(decimalDigitsOf(value)) : "0"; };
-  std::string integer = hasInteger && (whole > 0 || blank) ? digitsOf(whole) : std::string();
+  const auto digitsOf = [](double value) {
+    return value > 0 ? integerDigitsOf(decimalDigitsOf(value)) : "0";
+  };
+  const std::string integer = hasInteger && (whole > 0 || blank) ? digitsOf(whole) : std::string();
   const std::string numeratorText =
       hasInteger ? std::to_string(numerator)
                  : digitsOf(whole * static_cast<double>(denominator) + static_cast<double>(numerator));
@@ -966,10 +969,6 @@ NumberFormat::NumberFormat(std::string_view code) {
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 NumberFormat::~NumberFormat() = default;
-
-bool NumberFormat::isDateTime() const {
-  return !sections_.empty() && sections_[0].kind == Kind::kDateTime;
-}
 
 const FormatSection* NumberFormat::sectionFor(double value, bool& showMinus) const {
   const std::size_t count = sections_.size();

@@ -28,8 +28,6 @@ class NumberFormat {
 
   // Numbers show as General (the General format itself, or a text-only format such as "@").
   bool isGeneral() const { return general_; }
-  // Positive numbers show as a date or a time.
-  bool isDateTime() const;
 
  private:
   const FormatSection* sectionFor(double value, bool& showMinus) const;

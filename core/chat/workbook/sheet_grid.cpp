@@ -17,6 +17,7 @@ Grid placeRows(std::vector<SheetRow> rows) {
   std::size_t next = 0;
   for (SheetRow& row : rows) {
     const std::size_t index = row.number > 0 ? row.number - 1 : next;
+    if (index >= workbook_limits::kMaxRows) failWorkbook(workbook_messages::kUnreadable);
     next = index + 1;
     if (index >= grid.size()) grid.resize(index + 1);
     auto& cells = grid[index];

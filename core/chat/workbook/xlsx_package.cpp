@@ -91,8 +91,8 @@ std::string percentDecoded(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
+// A relationship target as a part name: relative to the folder of `source` or absolute
+// ("/xl/…"), with "." and ".." resolved and %-escapes decoded.
 std::string resolvePartName(std::string_view source, std::string_view target) {
   std::string path;
   if (!target.empty() && target.front() == '/') {
@@ -120,6 +120,8 @@ std::string resolvePartName(std::string_view source, std::string_view target) {
   for (const auto& segment : segments) name += (name.empty() ? "" : "/") + segment;
   return name;
 }
+
+}  // namespace
 
 WorkbookParts locateWorkbookParts(ZipArchive& zip) {
   std::string workbook(kDefaultWorkbook);

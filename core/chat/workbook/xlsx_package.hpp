@@ -18,8 +18,4 @@ struct WorkbookParts {
 
 WorkbookParts locateWorkbookParts(ZipArchive& zip);
 
-// A relationship target as a part name: relative to the folder of `source` or absolute
-// ("/xl/…"), with "." and ".." resolved and %-escapes decoded.
-std::string resolvePartName(std::string_view source, std::string_view target);
-
 }  // namespace tavrel

@@ -1,5 +1,6 @@
 #include "core/chat/workbook/xlsx_sheet.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace tavrel {
 namespace {
 
 namespace limits = workbook_limits;
+
+constexpr std::size_t kReservedCells = 64;
 
 [[noreturn]] void unreadable() {
   failWorkbook(workbook_messages::kUnreadable);
@@ -82,6 +85,7 @@ void SheetHandler::onStart(const char* name, const char** attributes) {
     if (local == "v") {
       inValue_ = true;
     } else if (local == "is") {
+      inline_ = StringItemText();
       inInline_ = true;
     }
     return;
@@ -90,9 +94,11 @@ void SheetHandler::onStart(const char* name, const char** attributes) {
   if (local == "row") {
     inRow_ = true;
     nextColumn_ = 0;
-    const std::size_t width = rows_.empty() ? 0 : rows_.back().cells.size();
+    // Rows of a sheet tend to be alike; what a row reserves is not charged, so it stays small.
+    const std::size_t width = rows_.empty() ? 0 : std::min(rows_.back().cells.size(), kReservedCells);
+    budget_.charge(1, 0);  // an empty row costs memory too
     auto& row = rows_.emplace_back();
-    row.cells.reserve(width);  // rows of a sheet tend to be alike
+    row.cells.reserve(width);
     if (const char* number = attributeValue(attributes, "r")) {
       const std::string_view text = trimmed(number);
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row.number);
@@ -141,8 +147,8 @@ void SheetHandler::startCell(const char** attributes) {
     const std::string_view attribute = localName(a[0]);
     const char* value = a[1];
     if (attribute == "r") {
-      std::size_t rowStart = 0;  // the row is the row element's
-      column_ = columnOf(value, rowStart);
+      std::size_t lettersEnd = 0;  // the row number is the row element's
+      column_ = columnOf(value, lettersEnd);
     } else if (attribute == "s") {
       std::from_chars(value, value + std::strlen(value), style_);
     } else if (attribute == "t") {

@@ -170,5 +170,16 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   EXPECT_EQ(sent[0], (json{{"type", "fetchCancel"}, {"id", slowId}}));
 }
 
+TEST_F(WindowFixture, ClosingAWindowFailsWhatWaitsOnItsView) {
+  auto closing = std::make_unique<Window>(app, view, HostKind::WebHost);
+  int failed = 0;
+  auto count = [&](std::exception_ptr e, auto&&...) { failed += e ? 1 : 0; };
+  asio::co_spawn(io, closing->requests().ask("confirm", {{"message", "Leave?"}}), count);
+  asio::co_spawn(io, closing->services().fetch.fetch(HttpRequest{.url = "https://elsewhere.test/x"}), count);
+  test::runReady(io);
+  closing.reset();
+  ASSERT_TRUE(test::runUntil(io, [&] { return failed == 2; }));
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -1,0 +1,66 @@
+#include "core/chat/conversation_state_keeper.hpp"
+
+#include "core/chat/conversation_state.hpp"
+
+namespace tavrel {
+
+Task<void> ConversationStateKeeper::open(std::optional<std::string> conversationId) {
+  if (conversationId && conversationId->empty()) conversationId.reset();
+  const auto generation = ++openGeneration_;
+  if (conversationId && conversationId == justAssignedId_) {
+    // The chat moved to the id its own completion assigned: what it shows is that conversation.
+    justAssignedId_.reset();
+    conversationId_ = std::move(conversationId);
+    co_return;
+  }
+  conversationId_ = conversationId;
+  auto cached = cache_.readConversationCache(conversationId);
+  conversationState_ = std::move(cached.state);
+  pendingDecision_ = std::move(cached.decision);
+  if (!conversationId) co_return;
+
+  std::weak_ptr<bool> alive = alive_;
+  auto state = co_await fetchConversationState(api_, *conversationId);
+  if (alive.expired() || generation != openGeneration_ || state.is_null()) co_return;
+  if (!hasUnresolvedQuestions(state)) pendingDecision_ = json();
+  conversationState_ = std::move(state);
+}
+
+void ConversationStateKeeper::applyGateResult(const json& state, const json& decision) {
+  latestState_ = state;
+  conversationState_ = state;
+  pendingDecision_ = decision.is_object() ? decision : json();
+  cache_.writeConversationCache(conversationId_, state, pendingDecision_);
+}
+
+bool ConversationStateKeeper::applyCompletion(const std::string& conversationId) {
+  if (conversationId.empty()) return false;
+  if (conversationId == conversationId_) {
+    recordExecution(conversationId, "completed");
+    return false;
+  }
+  justAssignedId_ = conversationId;
+  conversationId_ = conversationId;
+  cache_.writeConversationCache(conversationId, latestState_, json());
+  cache_.clearConversationCache(std::nullopt);
+  recordExecution(conversationId, "completed");
+  return true;
+}
+
+void ConversationStateKeeper::applyAgentError() {
+  if (conversationId_) recordExecution(*conversationId_, "failed");
+}
+
+void ConversationStateKeeper::startNewChat() {
+  cache_.clearConversationCache(conversationId_);
+  conversationState_ = json();
+  latestState_ = json();
+  pendingDecision_ = json();
+}
+
+// The chat does not wait for the service to take the status.
+void ConversationStateKeeper::recordExecution(const std::string& conversationId, std::string status) {
+  asio::co_spawn(executor_, setExecutionStatus(api_, conversationId, std::move(status)), asio::detached);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,56 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/chat/conversation_cache.hpp"
+#include "core/services/service_client.hpp"
+
+namespace tavrel {
+
+// The chat's side of a conversation's decision state: the conversation state it sends to the
+// decision gate, the latest state of a gate result, the pending decision, and when they are
+// read from and written to the conversation cache and the service. Each value is null when
+// absent.
+class ConversationStateKeeper {
+ public:
+  ConversationStateKeeper(asio::any_io_executor executor, ServiceClient& api, ConversationCache& cache)
+      : executor_(std::move(executor)), api_(api), cache_(cache) {}
+
+  const std::optional<std::string>& conversationId() const { return conversationId_; }
+  const json& conversationState() const { return conversationState_; }
+  const json& latestState() const { return latestState_; }
+  const json& pendingDecision() const { return pendingDecision_; }
+
+  // Opening the chat on a conversation (none for a new one), or a change of its id: the cached
+  // values apply before this first suspends, the service's state when it arrives, and only
+  // while the same conversation is still open and the keeper lives.
+  Task<void> open(std::optional<std::string> conversationId);
+  // A decision gate's result, for a send or for the answer to a decision.
+  void applyGateResult(const json& state, const json& decision);
+  // The agent call completed naming `conversationId`; true when that is a new id for this
+  // conversation, which the chat then shows at its own address.
+  bool applyCompletion(const std::string& conversationId);
+  // The agent call failed or was stopped.
+  void applyAgentError();
+  // Dismissing the decision card hides the decision; the cache keeps it.
+  void dismissDecision() { pendingDecision_ = json(); }
+  // New Chat forgets the conversation's entry, the draft entry and every state.
+  void startNewChat();
+
+ private:
+  void recordExecution(const std::string& conversationId, std::string status);
+
+  asio::any_io_executor executor_;
+  ServiceClient& api_;
+  ConversationCache& cache_;
+  std::optional<std::string> conversationId_;
+  std::optional<std::string> justAssignedId_;
+  json conversationState_;
+  json latestState_;
+  json pendingDecision_;
+  unsigned openGeneration_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tavrel

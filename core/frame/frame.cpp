@@ -1,0 +1,92 @@
+#include "core/frame/frame.hpp"
+
+#include "core/frame/navigation.hpp"
+
+namespace tavrel {
+
+Frame::Frame(PageContext& context, Route route)
+    : context_(context),
+      route_(std::move(route)),
+      narrow_(context.narrowWindow()),
+      tasks_(context.executor()) {
+  publish();
+  tasks_.spawn(confirmAccount(tasks_.ticket()));
+}
+
+void Frame::show(Route route) {
+  route_ = std::move(route);
+  publish();
+}
+
+void Frame::layoutChanged() {
+  if (context_.narrowWindow() == narrow_) return;
+  narrow_ = context_.narrowWindow();
+  if (ready_) startMeter();
+}
+
+void Frame::setUnreadInsights(int count) {
+  if (count == unreadInsights_) return;
+  unreadInsights_ = count;
+  publish();
+}
+
+void Frame::onIntent(std::string_view name, const json&) {
+  if (name == "signOut" && !signingOut_) {
+    signingOut_ = true;
+    tasks_.spawn(signOut(tasks_.ticket()));
+  }
+}
+
+Task<void> Frame::confirmAccount(PageTasks::Ticket ticket) {
+  bool signedIn = true;
+  try {
+    co_await context_.account().getAccount();
+  } catch (const ApiError&) {
+    signedIn = false;
+  }
+  if (!ticket.current()) co_return;
+  if (!signedIn) {
+    context_.navigate("/auth");
+    co_return;
+  }
+  ready_ = true;
+  startMeter();
+  publish();
+}
+
+Task<void> Frame::signOut(PageTasks::Ticket ticket) {
+  bool refused = false;
+  try {
+    co_await context_.account().deleteCurrentSession();
+  } catch (const ApiError&) {
+    refused = true;
+  }
+  if (!ticket.current()) co_return;
+  // Signed out of the interface all the same: a session still held would lead straight back in.
+  if (refused) context_.account().forgetSession();
+  context_.identity().clearIdentityCache();
+  signingOut_ = false;
+  context_.navigate("/auth");
+}
+
+void Frame::startMeter() {
+  meter_.reset();  // the form that left the screen stops
+  meter_ = std::make_unique<UsageMeter>(context_, [this] { publish(); });
+}
+
+void Frame::publish() {
+  if (!ready_) {
+    context_.publish("frame", {{"page", nullptr}, {"chrome", nullptr}});
+    return;
+  }
+  const auto accountUrl = portalAccountUrl(context_.pageConfig());
+  json chrome{
+      {"nav", navigationItems(route_.path, unreadInsights_)},
+      {"bell", bellState(unreadInsights_)},
+      {"meter", usageMeterState(meter_ ? meter_->record() : std::nullopt, context_.locale(), accountUrl)},
+      {"billingUrl", accountUrl},
+  };
+  context_.publish("frame", {{"page", route_.page}, {"chrome", std::move(chrome)}});
+}
+
+}  // namespace tavrel

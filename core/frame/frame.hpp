@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+
+#include "core/frame/page_context.hpp"
+#include "core/frame/page_model.hpp"
+#include "core/frame/page_tasks.hpp"
+#include "core/frame/routes.hpp"
+#include "core/frame/usage_meter.hpp"
+
+namespace tavrel {
+
+// The frame of the guarded pages: sidebar, narrow header, drawer and usage meter. It publishes
+// the "frame" slice while it is on screen: nothing until it has confirmed the account, then the
+// page of the route with the chrome around it.
+class Frame final : public PageModel {
+ public:
+  Frame(PageContext& context, Route route);
+
+  bool ready() const { return ready_; }
+  // The user moved to another guarded page.
+  void show(Route route);
+  // The window changed between wide and narrow: the other form of the meter is on screen now.
+  void layoutChanged();
+  // The insight watcher's count of unread insights.
+  void setUnreadInsights(int count);
+
+  void onIntent(std::string_view name, const json& args) override;
+
+ private:
+  Task<void> confirmAccount(PageTasks::Ticket ticket);
+  Task<void> signOut(PageTasks::Ticket ticket);
+  void startMeter();
+  void publish();
+
+  PageContext& context_;
+  Route route_;
+  bool ready_ = false;
+  bool narrow_ = false;
+  bool signingOut_ = false;
+  int unreadInsights_ = 0;
+  std::unique_ptr<UsageMeter> meter_;  // the form on screen
+  PageTasks tasks_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,37 @@
+#pragma once
+// Faults scripted for the next answers of the agent (POST /api/ai/chat), beyond what the generic
+// scripts of whole responses can do: an error event inside the stream, a stream cut after some
+// events, a slow stream, a refusal for exhausted credits.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "sandbox/json.hpp"
+
+namespace tavrel::sandbox {
+
+struct AgentFault {
+  std::optional<Json> errorEvent;  // {"error"?, "code"?}, sent halfway through the answer
+  std::optional<std::size_t> cutAfterEvents;
+  std::chrono::milliseconds delayBetweenEvents{0};
+  bool creditsExhausted = false;
+  bool malformedLines = false;  // comments, identifier lines, unreadable payloads, CR LF endings
+};
+
+class AgentScripts {
+ public:
+  // Reads {"responses":[{"errorEvent"?, "cutAfterEvents"?, "delayMs"?, "creditsExhausted"?,
+  // "malformedLines"?}]} and queues one fault per response. Throws std::invalid_argument naming
+  // what is wrong.
+  void add(const Json& script);
+  // The next fault, or none (a well-behaved answer).
+  std::optional<AgentFault> take();
+  void clear() { faults_.clear(); }
+
+ private:
+  std::deque<AgentFault> faults_;
+};
+
+}  // namespace tavrel::sandbox

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tavrel {
+
+// Where the view posts the bytes of a file it hands to the core: the body of
+// POST /__bridge/file?id=<requestId>&index=<i>, on the app's own scheme or the web host.
+inline constexpr std::string_view kFileUploadPath = "/__bridge/file";
+
+struct FileUpload {
+  std::uint64_t requestId;
+  std::size_t index;
+};
+
+// The upload named by the query, or nothing when id or index is missing or not a plain decimal number.
+std::optional<FileUpload> parseFileUpload(std::string_view query);
+
+}  // namespace tavrel

@@ -1,0 +1,206 @@
+// The account entry and the frame in an ordinary browser: tavrel-agent --serve on a sandbox,
+// driven through Chromium. Screenshots of every page, wide and narrow, are kept in
+// tests/e2e/artifacts/browser. Run: node --test tests/e2e/browser [--build <dir>] (TAVREL_BUILD_DIR).
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { demoPassword, startServices } from "./services.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "../../..");
+const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
+const buildDir = resolve(root, process.env.TAVREL_BUILD_DIR ?? "build/dev");
+const artifacts = join(root, "tests/e2e/artifacts/browser");
+const wide = { width: 1100, height: 800 };
+const narrow = { width: 375, height: 800 };
+const waitMs = 15000;
+
+let services;
+let browser;
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  services = await startServices(buildDir);
+  browser = await chromium.launch({
+    executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim(),
+    args: ["--no-sandbox"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.close();
+});
+
+// A new tab in its own profile, let in by the web host's address.
+async function openTab(route, viewport = wide) {
+  const context = await browser.newContext({ viewport, ignoreHTTPSErrors: true });
+  const page = await context.newPage();
+  page.setDefaultTimeout(waitMs);
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(`${services.entry}#${route}`);
+  return { page, errors, close: () => context.close() };
+}
+
+async function waitForRoute(page, route) {
+  await page.waitForFunction((wanted) => window.location.hash === `#${wanted}`, route, { timeout: waitMs });
+}
+
+// Both sizes of the page as it is now.
+async function shoot(page, name) {
+  const size = page.viewportSize();
+  for (const [label, viewport] of [["1100x800", wide], ["375x800", narrow]]) {
+    await page.setViewportSize(viewport);
+    await page.waitForTimeout(300); // the drawer and the meter settle after a change of layout
+    await page.screenshot({ path: join(artifacts, `${name}-${label}.png`) });
+  }
+  await page.setViewportSize(size);
+}
+
+async function passHumanCheck(page, scope) {
+  const box = page.locator(`${scope} [data-sandbox-recaptcha] input[type=checkbox]`);
+  await box.check();
+}
+
+async function signOut(page) {
+  await page.getByRole("button", { name: "Sign out" }).click();
+  await waitForRoute(page, "/auth");
+}
+
+test("a guest opening the feed lands on sign-in", async () => {
+  const tab = await openTab("/feed");
+  await waitForRoute(tab.page, "/auth");
+  await tab.page.getByRole("heading", { name: "Sign in" }).waitFor();
+  await tab.page.getByText("Welcome back").waitFor();
+  await tab.page.locator("[data-sandbox-recaptcha]").waitFor();
+  await shoot(tab.page, "sign-in");
+
+  // Without the check nothing is sent.
+  await tab.page.getByLabel("Email").fill("demo@tavrel.test");
+  await tab.page.getByLabel("Password").fill("whatever-password");
+  await tab.page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await tab.page.getByText("Please complete the CAPTCHA verification.").waitFor();
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
+
+test("signing up through the form reaches onboarding, then the chat with the sidebar", async () => {
+  const tab = await openTab("/auth");
+  const { page } = tab;
+  await page.getByRole("button", { name: "Don't have an account? Sign up" }).click();
+  await page.getByRole("heading", { name: "Create account" }).waitFor();
+  await page.getByText("Create my account with Tavrel Agent").waitFor();
+  await page.getByLabel("Name").fill("Form User");
+  await page.getByLabel("Organisation / client").fill("Form Co");
+  await page.getByLabel("Email").fill(`form-${Date.now()}@tavrel.test`);
+  await page.getByLabel("Password").fill("form-password-1");
+  await shoot(page, "create-account");
+  await passHumanCheck(page, ".entry-form");
+  await page.waitForTimeout(300); // the token reaches the core
+  await page.getByRole("button", { name: "Create account", exact: true }).click();
+
+  await waitForRoute(page, "/onboarding");
+  await page.getByRole("heading", { name: "What's your company name?" }).waitFor();
+  const next = page.getByRole("button", { name: "Continue" });
+  assert.equal(await next.isDisabled(), true);
+  await page.getByPlaceholder("Acme Corp").fill("Form Co");
+  await shoot(page, "onboarding-1");
+  await next.click();
+  await page.getByRole("heading", { name: "Tell me what your company does" }).waitFor();
+  await page.getByPlaceholder("We manufacture widgets and sell them online...").fill("We make forms.");
+  await shoot(page, "onboarding-2");
+  await page.getByRole("button", { name: "Get Started" }).click();
+
+  await waitForRoute(page, "/");
+  const sidebar = page.locator("#sidebar");
+  await sidebar.getByRole("link", { name: "New Chat" }).waitFor();
+  assert.equal(await sidebar.getByRole("link", { name: "New Chat" }).getAttribute("aria-current"), "page");
+  await page.getByRole("group", { name: /^AI usage \d+ percent$/ }).waitFor();
+  await page.getByText(/^Build: /).waitFor();
+  await shoot(page, "frame");
+
+  await sidebar.getByRole("link", { name: "AI Feed" }).click();
+  await waitForRoute(page, "/feed");
+  assert.equal(await sidebar.getByRole("link", { name: "AI Feed" }).getAttribute("aria-current"), "page");
+  await signOut(page);
+  await page.getByRole("heading", { name: "Sign in" }).waitFor();
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
+
+test("the registration conversation creates the account and signs in", async () => {
+  const tab = await openTab("/register");
+  const { page } = tab;
+  await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
+  await shoot(page, "registration-check");
+  await passHumanCheck(page, ".check-overlay");
+  await page.locator(".check-overlay").waitFor({ state: "detached" });
+  await page.getByText("What's your name?").waitFor();
+
+  const answer = page.getByLabel("Your answer");
+  const email = `talk-${Date.now()}@tavrel.test`;
+  for (const [text, next] of [
+    ["Talk User", "What's the name of your organisation or client?"],
+    ["Talk Co", "Which e-mail address should your account use?"],
+    [email, "choose a password"],
+  ]) {
+    await answer.fill(text);
+    await answer.press("Enter");
+    await page.getByText(next).waitFor();
+  }
+  assert.equal(await answer.getAttribute("type"), "password");
+  assert.equal(await answer.getAttribute("placeholder"), "Password (at least 8 characters)");
+  await shoot(page, "registration-conversation");
+  await answer.fill("a-password-of-20-chr");
+  await page.getByRole("button", { name: "Send" }).click();
+  await page.getByText("••••••••••••", { exact: true }).waitFor();
+  await page.getByText("Account ready for Talk Co").waitFor();
+  await page.getByText(`Signing you in as ${email}… If nothing happens,`).waitFor();
+  await page.screenshot({ path: join(artifacts, "registration-ready-1100x800.png") });
+  await waitForRoute(page, "/");
+  await page.locator("#sidebar").getByRole("link", { name: "New Chat" }).waitFor();
+  await signOut(page);
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
+
+test("a narrow window shows the header and the drawer", async () => {
+  const tab = await openTab("/auth", narrow);
+  const { page } = tab;
+  await page.getByLabel("Email").fill("demo@tavrel.test");
+  await page.getByLabel("Password").fill(demoPassword);
+  await passHumanCheck(page, ".entry-form");
+  await page.waitForTimeout(300);
+  await page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await waitForRoute(page, "/");
+
+  const menu = page.getByRole("button", { name: "Open navigation" });
+  await menu.waitFor();
+  await page.getByRole("link", { name: "AI Feed" }).first().waitFor();
+  await page.locator(".narrow-header .meter-badge").waitFor();
+  assert.equal(await page.locator("#sidebar").isVisible(), false);
+  await page.screenshot({ path: join(artifacts, "narrow-header-375x800.png") });
+
+  await menu.click();
+  const close = page.getByRole("button", { name: "Close navigation" });
+  await close.waitFor();
+  await page.waitForTimeout(300);
+  const drawer = await page.locator("#sidebar").boundingBox();
+  assert.ok(drawer && drawer.x >= 0 && drawer.width <= 375 * 0.85 + 1, JSON.stringify(drawer));
+  await page.screenshot({ path: join(artifacts, "narrow-drawer-375x800.png") });
+
+  // A move closes the drawer.
+  await page.locator("#sidebar").getByRole("link", { name: "History" }).click();
+  await waitForRoute(page, "/sessions");
+  await page.locator("#sidebar").waitFor({ state: "hidden" });
+
+  await menu.click();
+  await signOut(page);
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});

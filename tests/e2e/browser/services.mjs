@@ -1,0 +1,83 @@
+// The programs a browser test drives: a tavrel-sandbox with the demo seed and tavrel-agent in
+// web host mode on it, each on a free port with its own temporary folders.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+const startLimitMs = 30000;
+
+// Resolves with the first line that `match` accepts; the lines before it are kept in `lines`.
+// What the program logs is kept too, and shown only when it does not start.
+function waitForLine(child, match, lines) {
+  const logged = [];
+  child.stderr.on("data", (data) => {
+    logged.push(data);
+    if (logged.length > 200) logged.shift();
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no ready line in time:\n${lines.join("\n")}`)), startLimitMs);
+    const reader = createInterface({ input: child.stdout });
+    reader.on("line", (line) => {
+      lines.push(line);
+      const found = match(line);
+      if (found) {
+        clearTimeout(timer);
+        resolve(found);
+      }
+    });
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`exited with ${code}:\n${lines.join("\n")}\n${Buffer.concat(logged).toString()}`));
+    });
+  });
+}
+
+function stop(child) {
+  if (child.exitCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once("exit", resolve);
+    child.kill("SIGTERM");
+  });
+}
+
+export const demoPassword = "browser-demo-password";
+
+export async function startServices(buildDir) {
+  const folder = mkdtempSync(join(tmpdir(), "tavrel-browser-"));
+  const sandbox = spawn(
+    join(buildDir, "sandbox/tavrel-sandbox"),
+    ["--port", "0", "--seed", "demo", "--demo-password", demoPassword, "--data", join(folder, "sandbox")],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  const sandboxLines = [];
+  await waitForLine(sandbox, (line) => line === "sandbox ready", sandboxLines);
+  const exports = Object.fromEntries(
+    sandboxLines.filter((line) => line.startsWith("export ")).map((line) => line.slice(7).split(/=(.*)/s).slice(0, 2)),
+  );
+  const home = join(folder, "home");
+  const agent = spawn(join(buildDir, "shell/tavrel-agent"), ["--serve", "--port", "0"], {
+    stdio: ["ignore", "pipe", "pipe"],
+    env: {
+      ...process.env,
+      ...exports,
+      HOME: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_STATE_HOME: join(home, "state"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      ASAN_OPTIONS: "detect_leaks=0",
+    },
+  });
+  const entry = await waitForLine(agent, (line) => line.match(/serving on (\S+)/)?.[1], []);
+  return {
+    entry,
+    sandboxUrl: exports.TAVREL_API_URL.replace(/\/api$/, ""),
+    async close() {
+      await stop(agent);
+      await stop(sandbox);
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}

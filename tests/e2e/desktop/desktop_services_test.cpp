@@ -1,0 +1,267 @@
+// The desktop's platform services against a real GTK display (Xvfb) and a private session bus:
+// dialogs answered as a user would, the clipboard read back, notifications received by a small
+// notification server on the bus.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "shell/desktop/linux_desktop_services.hpp"
+
+namespace tavrel {
+namespace {
+
+// A notification server on the session bus, on its own thread: it says it reads markup in
+// bodies and records what it is asked to show.
+class NotificationServer {
+ public:
+  struct Shown {
+    std::string summary, body;
+  };
+
+  NotificationServer() : thread_([this] { run(); }) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return owned_ || failed_; });
+  }
+  ~NotificationServer() {
+    g_main_loop_quit(loop_);  // running unless the bus could not be reached
+    thread_.join();
+  }
+  bool owned() const { return owned_; }
+  std::vector<Shown> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  static constexpr const char* kInterface = R"(<node><interface name="org.freedesktop.Notifications">
+    <method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
+      <arg type="as"/><arg type="a{sv}"/><arg type="i"/><arg type="u" direction="out"/></method>
+  </interface></node>)";
+
+  static void onCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+    auto& server = *static_cast<NotificationServer*>(self);
+    if (g_strcmp0(method, "GetServerInformation") == 0) {
+      g_dbus_method_invocation_return_value(invocation,
+                                            g_variant_new("(ssss)", "fake", "tavrel", "1", "1.2"));
+    } else if (g_strcmp0(method, "GetCapabilities") == 0) {
+      const char* capabilities[] = {"body", "body-markup", nullptr};
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+    } else {
+      const char *summary = nullptr, *body = nullptr;
+      g_variant_get_child(parameters, 3, "&s", &summary);
+      g_variant_get_child(parameters, 4, "&s", &body);
+      {
+        std::lock_guard lock(server.mutex_);
+        server.shown_.push_back({summary, body});
+      }
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
+    }
+  }
+
+  void run() {
+    auto* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    auto* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) {
+      signal(false);
+    } else {
+      auto* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+      static const GDBusInterfaceVTable vtable{&NotificationServer::onCall, nullptr, nullptr, {}};
+      const guint object = g_dbus_connection_register_object(
+          bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this, nullptr, nullptr);
+      const guint name = g_bus_own_name_on_connection(
+          bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
+          [](GDBusConnection*, const char*, gpointer self) {
+            static_cast<NotificationServer*>(self)->signal(true);
+          },
+          [](GDBusConnection*, const char*, gpointer self) {
+            static_cast<NotificationServer*>(self)->signal(false);
+          },
+          this, nullptr);
+      g_main_loop_run(loop_);
+      g_bus_unown_name(name);
+      g_dbus_connection_unregister_object(bus, object);
+      g_dbus_node_info_unref(node);
+      g_object_unref(bus);
+    }
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+  void signal(bool owned) {
+    std::lock_guard lock(mutex_);
+    (owned ? owned_ : failed_) = true;
+    ready_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::atomic<bool> owned_ = false, failed_ = false;
+  std::vector<Shown> shown_;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+class DesktopServicesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { gtk_init(); }
+  DesktopServicesTest() : work_(io_.get_executor()), core_([this] { io_.run(); }) {}
+  ~DesktopServicesTest() override {
+    work_.reset();
+    core_.join();
+  }
+
+  // Runs the GTK loop until `task` has finished on the core thread; meanwhile `act` runs on the
+  // GTK thread whenever the loop is idle, as a user at the screen would.
+  template <typename T>
+  T await(Task<T> task, const std::function<void()>& act = {}) {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    std::atomic<bool> done = false;
+    asio::co_spawn(io_, std::move(task), [&](std::exception_ptr e, T value) {
+      failure = e;
+      if (!e) result = std::move(value);
+      done = true;
+      g_main_context_wakeup(nullptr);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      if (act) act();
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    if (!done) throw std::runtime_error("the service did not answer");
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
+
+  template <typename Test>
+  static GtkWidget* toplevel(Test test) {
+    auto* windows = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+      auto* window = GTK_WIDGET(g_list_model_get_item(windows, i));
+      g_object_unref(window);
+      if (test(window) && gtk_widget_get_visible(window)) return window;
+    }
+    return nullptr;
+  }
+  static GtkWidget* messageDialog() {
+    return toplevel([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+  }
+  static GtkWidget* fileDialog() {
+    return toplevel([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  }
+
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::thread core_;
+  LinuxDesktopServices services_;
+};
+
+TEST_F(DesktopServicesTest, ConfirmIsYesOnlyWhenTheUserSaysOk) {
+  struct Case {
+    const char* name;
+    std::function<void(GtkWidget*)> answer;
+    bool want;
+  };
+  for (const auto& [name, answer, want] : std::vector<Case>{
+           {"OK", [](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK); }, true},
+           {"Cancel", [](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL); }, false},
+           {"closed unanswered", [](GtkWidget* d) { gtk_window_destroy(GTK_WINDOW(d)); }, false},
+       }) {
+    bool answered = false;
+    const bool yes = await(services_.confirm("Delete the report \"Q3\"?"), [&] {
+      if (auto* dialog = messageDialog(); dialog && !answered) {
+        answered = true;
+        answer(dialog);
+      }
+    });
+    EXPECT_EQ(yes, want) << name;
+  }
+}
+
+TEST_F(DesktopServicesTest, SaveWritesTheTextWhereTheUserChose) {
+  const auto folder = std::filesystem::temp_directory_path() / ("tavrel-save-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::string suggested;
+  bool answered = false;
+  const bool saved = await(services_.saveTextAsFile("Q3/report.md", "# Q3\n\nrevenue ↑ 12 %\n"), [&] {
+    auto* dialog = fileDialog();
+    if (!dialog || answered) return;
+    answered = true;
+    char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+    suggested = name ? name : "";
+    g_free(name);
+    GFile* place = g_file_new_for_path(folder.c_str());
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), place, nullptr);
+    g_object_unref(place);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  });
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(suggested, "Q3-report.md");
+  std::ifstream in(folder / "Q3-report.md");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "# Q3\n\nrevenue ↑ 12 %\n");
+
+  answered = false;
+  EXPECT_FALSE(await(services_.saveTextAsFile("other.md", "x"), [&] {
+    if (auto* dialog = fileDialog(); dialog && !answered) {
+      answered = true;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    }
+  }));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(DesktopServicesTest, CopiedTextIsOnTheClipboard) {
+  asio::post(io_, [this] { services_.copyToClipboard("tavrel ✓"); });
+  auto* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+  for (int turn = 0; turn < 200 && !gdk_clipboard_get_content(clipboard); ++turn)
+    g_main_context_iteration(nullptr, TRUE);
+  struct Read {
+    std::string text;
+    bool done = false;
+  } read;
+  gdk_clipboard_read_text_async(
+      clipboard, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& read = *static_cast<Read*>(data);
+        char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
+        read.text = text ? text : "";
+        g_free(text);
+        read.done = true;
+      },
+      &read);
+  for (int turn = 0; turn < 200 && !read.done; ++turn) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(read.text, "tavrel ✓");
+}
+
+TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
+  EXPECT_FALSE(await(services_.notificationsAllowed()));
+  NotificationServer server;
+  ASSERT_TRUE(server.owned());
+  EXPECT_TRUE(await(services_.notificationsAllowed()));
+  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>");
+  for (int turn = 0; turn < 200 && server.shown().empty(); ++turn) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_EQ(server.shown().size(), 1u);
+  EXPECT_EQ(server.shown()[0].summary, "New insight: <b>churn</b>");
+  EXPECT_EQ(server.shown()[0].body,
+            "Revenue &amp; churn &lt;a href=&quot;https://evil.test&quot;&gt;fell&lt;/a&gt;");
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Desktop smoke test: starts tavrel-agent --automation through WebKitWebDriver under Xvfb and a
+private session bus, with HOME and XDG_* in a temporary folder, and checks the window: its title,
+the view rendered into #root, the desktop marker, links opened outside, navigation kept on the
+entry page, file uploads on the app's scheme. Leaves a screenshot in the artefact folder."""
+import argparse
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+BROWSER_NAME = "Tavrel Agent"
+MAX_FILE_BYTES = 20 * 1024 * 1024
+# The page without its fragment, where the view keeps its routes.
+PAGE = "return location.origin + location.pathname"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Driver:
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            raise RuntimeError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}") from None
+
+    def wait_ready(self, limit=30):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            try:
+                if self.call("GET", "/status", timeout=2).get("ready"):
+                    return
+            except (OSError, RuntimeError):
+                pass
+            time.sleep(0.2)
+        raise RuntimeError("WebKitWebDriver did not become ready")
+
+    def start(self, binary):
+        caps = {"capabilities": {"alwaysMatch": {
+            "browserName": BROWSER_NAME,
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}
+        self.session = self.call("POST", "/session", caps)["sessionId"]
+
+    def run(self, script, *args):
+        return self.call("POST", f"/session/{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script, *args):
+        return self.call("POST", f"/session/{self.session}/execute/async", {"script": script, "args": list(args)})
+
+    def title(self):
+        return self.call("GET", f"/session/{self.session}/title")
+
+    def screenshot(self):
+        return base64.b64decode(self.call("GET", f"/session/{self.session}/screenshot"))
+
+    def stop(self):
+        if self.session:
+            self.call("DELETE", f"/session/{self.session}")
+            self.session = None
+
+
+def wait_for(what, check, limit=20):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+    print(f"ok: {message}")
+
+
+def install_fake_browser(home, log):
+    """The system's default handler for http(s) addresses: a script that records what it opens."""
+    script = os.path.join(home, "fake-browser.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{log}"\n')
+    os.chmod(script, 0o755)
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "fake-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Fake browser\n"
+                f"Exec={script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    os.makedirs(os.environ["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
+                "x-scheme-handler/https=fake-browser.desktop\n")
+
+
+def opened(log):
+    return open(log).read().split() if os.path.exists(log) else []
+
+
+def check_window(driver, artifacts, log):
+    expect(driver.title() == "Tavrel Agent", "the window's page is titled \"Tavrel Agent\"")
+    expect(driver.run(PAGE) == "tavrel://localhost/index.html", "the window shows the entry page on the app's own scheme")
+    # The page's main area is drawn only from the core's answer to the view's hello: both
+    # directions of the bridge work.
+    wait_for("the view to draw the core's page into #root",
+             lambda: driver.run("return !!document.querySelector('#root main')"))
+    expect(True, "#root exists and the view drew the core's page into it")
+    marker = driver.run("""
+        const before = window.__TAVREL_INVOKE__;
+        try { window.__TAVREL_INVOKE__ = null; } catch (e) {}
+        return { type: typeof before, kept: window.__TAVREL_INVOKE__ === before,
+                 posts: typeof before.postMessage };""")
+    expect(marker == {"type": "object", "kept": True, "posts": "function"},
+           "window.__TAVREL_INVOKE__ is defined and cannot be replaced")
+
+    # A click inside a link marked _blank opens it with the system's handler, not in the window.
+    driver.run("""
+        const a = document.createElement('a');
+        a.href = 'https://example.test/smoke?from=desktop'; a.target = '_blank';
+        a.innerHTML = '<span id="smoke-inner">portal</span>';
+        document.body.append(a);
+        document.getElementById('smoke-inner').click();""")
+    wait_for("the link to reach the system's handler", lambda: "https://example.test/smoke?from=desktop" in opened(log))
+    expect(True, "a _blank link opens with the system's default handler")
+    driver.run("window.open('https://example.test/opened', '_blank', 'noopener')")
+    wait_for("window.open to reach the system's handler", lambda: "https://example.test/opened" in opened(log))
+    expect(True, "window.open hands outward addresses to the system's handler")
+    driver.run("""
+        const a = document.createElement('a');
+        a.href = 'javascript:void 0'; a.target = '_blank'; a.id = 'smoke-script';
+        document.body.append(a); a.click();""")
+
+    # The window never leaves the entry page.
+    driver.run("location.href = 'https://example.test/away'")
+    time.sleep(1)
+    expect(driver.run(PAGE) == "tavrel://localhost/index.html", "navigation away is ignored")
+    expect(len(opened(log)) == 2, "nothing else was opened outside")
+
+    statuses = driver.run_async("""
+        const done = arguments[arguments.length - 1];
+        const post = (query, body) => fetch('/__bridge/file?' + query, { method: 'POST', body }).then(r => r.status);
+        Promise.all([
+          post('id=1&index=0', new Uint8Array([1, 2, 255])),
+          post('id=1&index=1', new Uint8Array(arguments[0] + 1)),
+          post('id=one&index=0', new Uint8Array(1)),
+          fetch('/missing.js').then(r => r.status),
+        ]).then(done, (e) => done(String(e)));""", MAX_FILE_BYTES)
+    expect(statuses == [200, 413, 400, 404], f"uploads and unknown paths are answered {statuses}")
+
+    driver.run_async("requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))")
+    shot = os.path.join(artifacts, "desktop-smoke.png")
+    with open(shot, "wb") as f:
+        f.write(driver.screenshot())
+    expect(os.path.getsize(shot) > 1000, f"screenshot saved to {shot}")
+
+
+def inside(args):
+    port = free_port()
+    log = os.path.join(os.environ["HOME"], "opened.txt")
+    install_fake_browser(os.environ["HOME"], log)
+    driver_log = open(os.path.join(args.artifacts, "webdriver.log"), "w")
+    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=driver_log, stderr=subprocess.STDOUT)
+    driver = Driver(port)
+    try:
+        driver.wait_ready()
+        driver.start(os.path.abspath(args.binary))
+        try:
+            check_window(driver, args.artifacts, log)
+        except Exception:
+            # What the window showed when it went wrong.
+            with open(os.path.join(args.artifacts, "desktop-smoke-failure.png"), "wb") as f:
+                f.write(driver.screenshot())
+            raise
+        return 0
+    finally:
+        try:
+            driver.stop()
+        finally:
+            process.terminate()
+            process.wait(timeout=10)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True, help="the tavrel-agent program")
+    parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    os.makedirs(args.artifacts, exist_ok=True)
+    if args.inside:
+        return inside(args)
+    for tool in ("WebKitWebDriver", "xvfb-run", "dbus-run-session"):
+        if not shutil.which(tool):
+            print(f"desktop smoke test: {tool} is missing (make deps installs it)", file=sys.stderr)
+            return 1
+    if os.path.exists("/.flatpak-info"):
+        print("warning: /.flatpak-info exists; GLib will think it runs inside Flatpak", file=sys.stderr)
+    home = tempfile.mkdtemp(prefix="tavrel-desktop-")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CONFIG_HOME=f"{home}/config",
+               XDG_CACHE_HOME=f"{home}/cache", XDG_STATE_HOME=f"{home}/state", XDG_RUNTIME_DIR=f"{home}/run",
+               # GTK and WebKit keep allocations for the life of the process.
+               ASAN_OPTIONS="detect_leaks=0")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    try:
+        command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24",
+                   sys.executable, os.path.abspath(__file__), "--inside", "--binary", args.binary,
+                   "--artifacts", args.artifacts]
+        return subprocess.run(command, env=env, timeout=240).returncode
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,43 @@
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app/app.hpp"
+#include "core/frame/page_context.hpp"
+
+namespace tavrel::test {
+
+// The view of one page model as a test sees it: the slices it published and the moves it asked
+// for, over the services of an App (on the desktop, or standing for a web host tab).
+class PageHarness final : public PageContext {
+ public:
+  PageHarness(App& app, bool webHost);
+
+  asio::any_io_executor executor() override { return app_.io().get_executor(); }
+  Clock& clock() override { return app_.clock(); }
+  AccountService& account() override { return app_.account(); }
+  ServiceClient& api() override { return app_.api(); }
+  IdentityLookup& identity() override { return app_.identity(); }
+  const PageConfig& pageConfig() const override { return config_; }
+  bool humanCheckRequired() const override { return webHost_; }
+  std::string locale() const override { return "en-US"; }
+  bool narrowWindow() const override { return narrow; }
+  void publish(const std::string& slice, json value) override { slices_[slice] = std::move(value); }
+  void navigate(const std::string& path, bool replace) override { moves.emplace_back(path, replace); }
+
+  // The slice's latest value (null before any).
+  const json& slice(const std::string& name) const;
+
+  bool narrow = false;
+  std::vector<std::pair<std::string, bool>> moves;  // path, replace
+
+ private:
+  App& app_;
+  PageConfig config_;
+  bool webHost_;
+  std::map<std::string, json> slices_;
+};
+
+}  // namespace tavrel::test
