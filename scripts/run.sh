@@ -20,3 +20,11 @@ eval "$(grep '^export ' "$log")"
 
 echo "checking the demo account through the core…"
 printf '%s\n' "$password" | "$build_dir/shell/tavrel-agent" --check --email demo@tavrel.test
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "starting Tavrel Agent (sign in as demo@tavrel.test with the password above)"
+  "$build_dir/shell/tavrel-agent"
+else
+  echo "no display: serving the app to a browser instead (open the address below)"
+  "$build_dir/shell/tavrel-agent" --serve
+fi
