@@ -8,7 +8,8 @@ namespace {
 
 // grecaptcha.render(element, {sitekey, theme, callback, "expired-callback", "error-callback"}),
 // ready(callback) and reset(id): a check box "I'm not a robot" whose tick fetches a token from
-// the sandbox that served the script.
+// the sandbox that served the script. Its data-state ("verified", "expired", "failed") tells
+// tests how the check ended.
 constexpr std::string_view kScript = R"JS((function () {
   "use strict";
   if (window.grecaptcha && window.grecaptcha.render) return;
@@ -53,11 +54,13 @@ constexpr std::string_view kScript = R"JS((function () {
         .then(function (answer) {
           if (!answer || typeof answer.token !== "string") throw new Error("check failed");
           widget.token = answer.token;
+          box.setAttribute("data-state", "verified");
           call(params.callback, answer.token);
           widget.timer = setTimeout(function () {
             widget.token = "";
             check.checked = false;
             check.disabled = false;
+            box.setAttribute("data-state", "expired");
             status.textContent = "Verification expired. Check the checkbox again.";
             call(params["expired-callback"]);
           }, answer.expiresInMs);
@@ -66,6 +69,7 @@ constexpr std::string_view kScript = R"JS((function () {
           widget.token = "";
           check.checked = false;
           check.disabled = false;
+          box.setAttribute("data-state", "failed");
           status.textContent = "Verification failed";
           call(params["error-callback"]);
         });

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "core/chat/stream/epoch_seconds.hpp"
 #include "core/chat/csv/white_space.hpp"
+#include "core/chat/stream/epoch_seconds.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/url_encoding.hpp"
 
@@ -15,13 +15,6 @@ std::string textOf(const json* value) {
   if (value->is_string()) return value->get<std::string>();
   if (value->is_number_integer()) return std::to_string(value->get<long long>());
   return {};
-}
-
-// The first of `names` that is present, even when empty.
-const json* firstGiven(const json& record, std::initializer_list<std::string_view> names) {
-  for (auto name : names)
-    if (auto it = record.find(name); it != record.end()) return &*it;
-  return nullptr;
 }
 
 json listOf(const json& body, std::initializer_list<std::string_view> names) {
@@ -63,8 +56,9 @@ ConversationSummary conversationSummaryOf(const json& record) {
     if (!summary.name.empty()) break;
   }
   if (summary.name.empty()) summary.name = "Untitled conversation";
-  const json* created = firstGiven(record, {"created_at", "createdAt", "$createdAt"});
-  const json* updated = firstGiven(record, {"updated_at", "updatedAt", "$updatedAt"});
+  // The first time given, even an empty one; a null stands for none.
+  const json* created = firstPresent(record, {"created_at", "createdAt", "$createdAt"});
+  const json* updated = firstPresent(record, {"updated_at", "updatedAt", "$updatedAt"});
   summary.created_at = created ? toEpochSeconds(*created) : 0;
   summary.updated_at = updated ? toEpochSeconds(*updated) : 0;
   if (auto source = textOf(firstPresent(record, {"source"})); !source.empty()) summary.source = source;
@@ -92,10 +86,12 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
 }
 
 Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversations(std::string sourceFilter) {
-  auto answer = co_await send("GET", "/ai/chat/conversations?source=" + percentEncode(sourceFilter), std::nullopt);
+  auto answer =
+      co_await send("GET", "/ai/chat/conversations?source=" + percentEncode(sourceFilter), std::nullopt);
   if (!answer.ok()) throw ConversationError(failure("Failed to load conversations", answer.status));
   std::vector<ConversationSummary> first;
-  for (const auto& record : listOf(answer.body, {"data", "conversations"})) first.push_back(conversationSummaryOf(record));
+  for (const auto& record : listOf(answer.body, {"data", "conversations"}))
+    first.push_back(conversationSummaryOf(record));
   if (first.size() < 50) co_return first;
 
   auto second = co_await listConversationDocuments(std::move(sourceFilter));
@@ -114,7 +110,8 @@ Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversations(
   co_return merged;
 }
 
-Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversationDocuments(std::string sourceFilter) {
+Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversationDocuments(
+    std::string sourceFilter) {
   const auto userId = co_await identity_.currentUserId();
   if (userId.empty()) co_return std::vector<ConversationSummary>{};
   std::vector<std::string> queries{appwrite_query::equal("userId", userId)};
@@ -134,12 +131,14 @@ Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversationDo
   queries.push_back(appwrite_query::limit(500));
   std::vector<std::pair<std::string, std::string>> parameters;
   for (auto& query : queries) parameters.emplace_back("queries[]", std::move(query));
-  auto answer = co_await send(
-      "GET", "/databases/" + percentEncode(databaseId_) + "/collections/ai_conversations/documents?" + buildQuery(parameters),
-      std::nullopt);
+  auto answer = co_await send("GET",
+                              "/databases/" + percentEncode(databaseId_) +
+                                  "/collections/ai_conversations/documents?" + buildQuery(parameters),
+                              std::nullopt);
   std::vector<ConversationSummary> summaries;
   if (!answer.ok()) co_return summaries;
-  for (const auto& record : listOf(answer.body, {"documents"})) summaries.push_back(conversationSummaryOf(record));
+  for (const auto& record : listOf(answer.body, {"documents"}))
+    summaries.push_back(conversationSummaryOf(record));
   co_return summaries;
 }
 
@@ -160,13 +159,16 @@ Task<std::vector<LoadedMessage>> ConversationEndpoints::loadConversationMessages
         if (source.is_string())
           message.sources.push_back({{"name", source}});
         else if (source.is_object())
-          message.sources.push_back({{"name", source.value("name", json())}, {"url", source.value("url", json())}});
+          message.sources.push_back(
+              {{"name", source.value("name", json())}, {"url", source.value("url", json())}});
       }
     message.usage = decodedField(item, "usage");
     message.richResponse = decodedField(item, "richResponse");
-    if (message.richResponse.is_object()) message.interaction = message.richResponse.value("interaction", json());
+    if (message.richResponse.is_object())
+      message.interaction = message.richResponse.value("interaction", json());
     if (message.usage.is_object())
-      if (auto elapsed = message.usage.find("elapsedMs"); elapsed != message.usage.end() && elapsed->is_number())
+      if (auto elapsed = message.usage.find("elapsedMs");
+          elapsed != message.usage.end() && elapsed->is_number())
         message.elapsedMs = elapsed->get<double>();
     messages.push_back(std::move(message));
   }
@@ -174,15 +176,16 @@ Task<std::vector<LoadedMessage>> ConversationEndpoints::loadConversationMessages
 }
 
 Task<void> ConversationEndpoints::deleteConversation(std::string conversationId) {
-  auto answer = co_await send("DELETE", "/ai/chat/conversations/" + percentEncode(conversationId), std::nullopt);
+  auto answer =
+      co_await send("DELETE", "/ai/chat/conversations/" + percentEncode(conversationId), std::nullopt);
   if (!answer.ok()) throw ConversationError(failure("Failed to delete conversation", answer.status));
 }
 
 Task<void> ConversationEndpoints::renameConversation(std::string conversationId, std::string name) {
   json body = json::object();
   body["name"] = std::move(name);
-  auto answer =
-      co_await send("POST", "/ai/chat/conversations/" + percentEncode(conversationId) + "/name", std::move(body));
+  auto answer = co_await send("POST", "/ai/chat/conversations/" + percentEncode(conversationId) + "/name",
+                              std::move(body));
   if (!answer.ok()) throw ConversationError(failure("Failed to rename conversation", answer.status));
 }
 

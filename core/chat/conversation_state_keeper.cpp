@@ -4,6 +4,14 @@
 
 namespace tavrel {
 
+namespace {
+
+Task<void> nothingToRead() {
+  co_return;
+}
+
+}  // namespace
+
 Task<void> ConversationStateKeeper::open(std::optional<std::string> conversationId) {
   if (conversationId && conversationId->empty()) conversationId.reset();
   const auto generation = ++openGeneration_;
@@ -11,19 +19,23 @@ Task<void> ConversationStateKeeper::open(std::optional<std::string> conversation
     // The chat moved to the id its own completion assigned: what it shows is that conversation.
     justAssignedId_.reset();
     conversationId_ = std::move(conversationId);
-    co_return;
+    return nothingToRead();
   }
   conversationId_ = conversationId;
   auto cached = cache_.readConversationCache(conversationId);
   conversationState_ = std::move(cached.state);
   pendingDecision_ = std::move(cached.decision);
-  if (!conversationId) co_return;
+  if (!conversationId) return nothingToRead();
+  return applyServiceState(this, alive_, api_, generation, std::move(*conversationId));
+}
 
-  std::weak_ptr<bool> alive = alive_;
-  auto state = co_await fetchConversationState(api_, *conversationId);
-  if (alive.expired() || generation != openGeneration_ || state.is_null()) co_return;
-  if (!hasUnresolvedQuestions(state)) pendingDecision_ = json();
-  conversationState_ = std::move(state);
+Task<void> ConversationStateKeeper::applyServiceState(ConversationStateKeeper* keeper,
+                                                      std::weak_ptr<bool> alive, ServiceClient& api,
+                                                      unsigned generation, std::string conversationId) {
+  auto state = co_await fetchConversationState(api, std::move(conversationId));
+  if (alive.expired() || generation != keeper->openGeneration_ || state.is_null()) co_return;
+  if (!hasUnresolvedQuestions(state)) keeper->pendingDecision_ = json();
+  keeper->conversationState_ = std::move(state);
 }
 
 void ConversationStateKeeper::applyGateResult(const json& state, const json& decision) {

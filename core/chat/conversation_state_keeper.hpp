@@ -22,10 +22,10 @@ class ConversationStateKeeper {
   const json& latestState() const { return latestState_; }
   const json& pendingDecision() const { return pendingDecision_; }
 
-  // Opening the chat on a conversation (none for a new one), or a change of its id: the cached
-  // values apply before this first suspends, the service's state when it arrives, and only
-  // while the same conversation is still open and the keeper lives.
-  Task<void> open(std::optional<std::string> conversationId);
+  // Opening the chat on a conversation (none for a new one), or a change of its id: applies the
+  // cached values at once and returns the read of the service's state, which applies that state
+  // when it arrives, only while the same conversation is still open and the keeper lives.
+  [[nodiscard]] Task<void> open(std::optional<std::string> conversationId);
   // A decision gate's result, for a send or for the answer to a decision.
   void applyGateResult(const json& state, const json& decision);
   // The agent call completed naming `conversationId`; true when that is a new id for this
@@ -39,6 +39,9 @@ class ConversationStateKeeper {
   void startNewChat();
 
  private:
+  // Takes no member before it is sure the keeper still lives: it may start after the keeper went.
+  static Task<void> applyServiceState(ConversationStateKeeper* keeper, std::weak_ptr<bool> alive,
+                                      ServiceClient& api, unsigned generation, std::string conversationId);
   void recordExecution(const std::string& conversationId, std::string status);
 
   asio::any_io_executor executor_;

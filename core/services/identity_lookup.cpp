@@ -1,5 +1,7 @@
 #include "core/services/identity_lookup.hpp"
 
+#include <boost/asio/this_coro.hpp>
+
 #include "core/services/appwrite_query.hpp"
 
 namespace tavrel {
@@ -42,6 +44,10 @@ Task<Identity> IdentityLookup::currentIdentity() {
   }
   if (userId.empty()) co_return Identity{};
   auto organisation = co_await membershipOf(userId);
+  // A lookup cut short by cancellation says nothing about the membership: keep no record.
+  auto state = co_await asio::this_coro::cancellation_state;
+  if (state.cancelled() != asio::cancellation_type::none)
+    throw boost::system::system_error(asio::error::operation_aborted);
   cached_ = Identity{userId, std::move(organisation), clock_.steadyMs()};
   co_return *cached_;
 }

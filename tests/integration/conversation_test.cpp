@@ -78,6 +78,61 @@ TEST_F(ConversationEndpointsTest, FiftyListedConversationsAreMergedWithTheDocume
   EXPECT_EQ(idsOf(run(conversations.listConversations("chat,tavrel-agent"))), fifty);
 }
 
+TEST_F(ConversationEndpointsTest, SummariesTakeTheFirstFieldGiven) {
+  struct Case {
+    json record;
+    std::string id, name;
+    double created, updated;
+    std::optional<std::string> source;
+  };
+  const std::vector<Case> cases = {
+      {{{"$id", "d1"},
+        {"title", "T"},
+        {"$createdAt", "2026-01-01T00:00:10.000+00:00"},
+        {"updatedAt", 1767225600000}},
+       "d1",
+       "T",
+       1767225610,
+       1767225600,
+       std::nullopt},
+      {{{"id", 7}, {"conversation_id", "x"}, {"name", ""}, {"source", "chat"}},
+       "7",
+       "Untitled conversation",
+       0,
+       0,
+       "chat"},
+      {{{"conversation_id", "c"},
+        {"created_at", nullptr},
+        {"createdAt", 5},
+        {"updated_at", ""},
+        {"updatedAt", 9}},
+       "c",
+       "Untitled conversation",
+       5,
+       0,
+       std::nullopt},
+      {{{"id", "s"}, {"source", ""}, {"created_at", "not a date"}},
+       "s",
+       "Untitled conversation",
+       0,
+       0,
+       std::nullopt},
+  };
+  json data = json::array();
+  for (const auto& c : cases) data.push_back(c.record);
+  sandbox->script("/api/ai/chat/conversations", "GET", json::array({{{"body", {{"data", data}}}}}));
+  const auto list = run(endpoints(*app).listConversations("chat"));
+  ASSERT_EQ(list.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(list[i].id, c.id) << c.record.dump();
+    EXPECT_EQ(list[i].name, c.name) << c.record.dump();
+    EXPECT_EQ(list[i].created_at, c.created) << c.record.dump();
+    EXPECT_EQ(list[i].updated_at, c.updated) << c.record.dump();
+    EXPECT_EQ(list[i].source, c.source) << c.record.dump();
+  }
+}
+
 TEST_F(ConversationEndpointsTest, TheSourceFilterSelectsConversations) {
   MemoryCredentialStore store;
   auto other = newSignedInApp(store);
@@ -420,14 +475,19 @@ TEST_F(ConversationKeeperTest, ReopeningShowsTheCachedDecisionWhileTheServiceSti
     sandbox->script("/api/conversation/state/" + id, "GET", json::array({c.scripted}));
     auto chat = keeper();
     bool finished = false;
-    asio::co_spawn(io, chat->open(id), [&](std::exception_ptr) { finished = true; });
+    auto opening = chat->open(id);
     // The cached values apply before the service answers.
     EXPECT_EQ(chat->pendingDecision(), kDecision) << c.name;
     EXPECT_EQ(chat->conversationState(), (json{{"cached", true}})) << c.name;
+    asio::co_spawn(io, std::move(opening), [&](std::exception_ptr) { finished = true; });
     ASSERT_TRUE(runUntil(io, [&] { return finished; })) << c.name;
     EXPECT_EQ(chat->conversationState(), c.wantState) << c.name;
     EXPECT_EQ(chat->pendingDecision().is_object(), c.decisionShown) << c.name;
     EXPECT_EQ(cache.readConversationCache(id).decision, kDecision) << "the cache keeps it: " << c.name;
+    // Dismissing the card hides the decision; the cache still keeps it.
+    chat->dismissDecision();
+    EXPECT_TRUE(chat->pendingDecision().is_null()) << c.name;
+    EXPECT_EQ(cache.readConversationCache(id).decision, kDecision) << c.name;
   }
 }
 
@@ -489,10 +549,7 @@ TEST_F(ConversationKeeperTest, ACompletionWithoutAnyGateResultWritesNothingButDr
   const auto id = stream({.message = "Start"}).completions.at(0).conversationId;
   EXPECT_TRUE(chat->applyCompletion(id));
   EXPECT_TRUE(storage.keysWithPrefix("tavrel:conversation:").empty());
-  // Without a conversation a failed call records nothing.
-  auto fresh = keeper();
-  fresh->applyAgentError();
-  runReady(io);
+  waitForRequests("/api/conversation/state/" + id, 1);
 }
 
 }  // namespace

@@ -18,19 +18,6 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// -?digits(.digits)?
-bool isPlainNumber(std::string_view text) {
-  std::size_t at = text.starts_with('-') ? 1 : 0;
-  const auto digits = [&] {
-    const std::size_t start = at;
-    while (at < text.size() && isDigit(text[at])) ++at;
-    return at > start;
-  };
-  if (!digits()) return false;
-  if (at == text.size()) return true;
-  return text[at++] == '.' && digits() && at == text.size();
-}
-
 constexpr int kExactDigits = 15;
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -38,10 +25,10 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // Where a scan for -?digits(.digits)? with the decorations (grouping commas, white space,
 // parentheses, currency and percent signs) skipped stands; Slow when the text has a character
 // the ASCII scan cannot judge.
-enum class Part : std::uint8_t { Start, Sign, Whole, Point, Fraction, Invalid, Slow };
+enum class Stage : std::uint8_t { Start, Sign, Whole, Point, Fraction, Invalid, Slow };
 
 struct NumberScan {
-  Part part = Part::Start;
+  Stage stage = Stage::Start;
   bool negative = false;
   std::uint64_t digits = 0;  // the first kExactDigits digits
   int digitCount = 0;
@@ -61,39 +48,39 @@ constexpr std::array<Kind, 256> kKinds = [] {
   return kinds;
 }();
 
-constexpr Part next(Part part, Kind kind) {
-  if (part == Part::Invalid || part == Part::Slow) return part;
+constexpr Stage next(Stage stage, Kind kind) {
+  if (stage == Stage::Invalid || stage == Stage::Slow) return stage;
   switch (kind) {
     case Digit:
-      return part == Part::Point || part == Part::Fraction ? Part::Fraction : Part::Whole;
+      return stage == Stage::Point || stage == Stage::Fraction ? Stage::Fraction : Stage::Whole;
     case Minus:
-      return part == Part::Start ? Part::Sign : Part::Invalid;
+      return stage == Stage::Start ? Stage::Sign : Stage::Invalid;
     case Dot:
-      return part == Part::Whole ? Part::Point : Part::Invalid;
+      return stage == Stage::Whole ? Stage::Point : Stage::Invalid;
     case Decoration:
-      return part;
+      return stage;
     case Other:
-      return Part::Invalid;
+      return Stage::Invalid;
     case NonAscii:
       break;
   }
-  return Part::Slow;
+  return Stage::Slow;
 }
 
 constexpr auto kTransitions = [] {
-  std::array<std::array<Part, 6>, 7> table{};
-  for (std::size_t part = 0; part < table.size(); ++part)
-    for (std::size_t kind = 0; kind < table[part].size(); ++kind)
-      table[part][kind] = next(static_cast<Part>(part), static_cast<Kind>(kind));
+  std::array<std::array<Stage, 6>, 7> table{};
+  for (std::size_t stage = 0; stage < table.size(); ++stage)
+    for (std::size_t kind = 0; kind < table[stage].size(); ++kind)
+      table[stage][kind] = next(static_cast<Stage>(stage), static_cast<Kind>(kind));
   return table;
 }();
 
 // The scan of a plain number, -?digits(.digits)?, the most common number text; Slow for
 // anything else.
-NumberScan scanPlainNumber(std::string_view text) {
+inline NumberScan scanPlainNumber(std::string_view text) {
   NumberScan scan;
   std::size_t at = 0;
-  scan.negative = text[0] == '-';
+  scan.negative = text.starts_with('-');
   at += scan.negative;
   const auto digitRun = [&](bool fraction) {
     const std::size_t start = at;
@@ -104,34 +91,34 @@ NumberScan scanPlainNumber(std::string_view text) {
     }
     return at > start;
   };
-  if (!digitRun(false)) return {.part = Part::Slow};
-  scan.part = Part::Whole;
+  if (!digitRun(false)) return {.stage = Stage::Slow};
+  scan.stage = Stage::Whole;
   if (at < text.size() && text[at] == '.') {
     ++at;
-    if (!digitRun(true)) return {.part = Part::Slow};
-    scan.part = Part::Fraction;
+    if (!digitRun(true)) return {.stage = Stage::Slow};
+    scan.stage = Stage::Fraction;
   }
-  return at == text.size() ? scan : NumberScan{.part = Part::Slow};
+  return at == text.size() ? scan : NumberScan{.stage = Stage::Slow};
 }
 
 // The scan of a text with ASCII decorations, driven by tables and free of branches per character,
 // since the cells of one column alternate between digits and separators unpredictably.
 NumberScan scanAsciiNumber(std::string_view text) {
-  Part part = Part::Start;
+  Stage stage = Stage::Start;
   std::uint64_t digits = 0;
   int digitCount = 0, fractionDigits = 0;
   bool negative = false;
   for (const char c : text) {
     const Kind kind = kKinds[static_cast<unsigned char>(c)];
-    part = kTransitions[static_cast<std::size_t>(part)][kind];
+    stage = kTransitions[static_cast<std::size_t>(stage)][kind];
     const bool digit = kind == Digit;
     const std::uint64_t gathered = digit & (digitCount < kExactDigits);
     digits = digits * (1 + 9 * gathered) + gathered * static_cast<std::uint64_t>(c - '0');  // no branch
-    fractionDigits += static_cast<int>(gathered) & (part == Part::Fraction);
+    fractionDigits += static_cast<int>(gathered) & (stage == Stage::Fraction);
     digitCount += digit;
     negative |= kind == Minus;
   }
-  return {part, negative, digits, digitCount, fractionDigits};
+  return {stage, negative, digits, digitCount, fractionDigits};
 }
 
 // Length of the multi-byte decoration (currency sign or white space) at text[at], or 0.
@@ -178,14 +165,14 @@ std::optional<double> parseNumericValue(std::string_view text) {
   NumberScan scan = scanPlainNumber(trimmed);
   std::string_view ascii = trimmed;
   std::optional<std::string> narrowed;
-  if (scan.part == Part::Slow) scan = scanAsciiNumber(ascii);
-  if (scan.part == Part::Slow) {
+  if (scan.stage == Stage::Slow) scan = scanAsciiNumber(ascii);
+  if (scan.stage == Stage::Slow) {
     narrowed = withoutWideDecorations(trimmed);
     if (!narrowed) return std::nullopt;
     ascii = *narrowed;
     scan = scanAsciiNumber(ascii);
   }
-  if (scan.part != Part::Whole && scan.part != Part::Fraction) return std::nullopt;
+  if (scan.stage != Stage::Whole && scan.stage != Stage::Fraction) return std::nullopt;
   std::optional<double> value;
   if (scan.digitCount <= kExactDigits) {
     // The digits and the power of ten are exact doubles, so one division rounds correctly.
@@ -202,7 +189,7 @@ std::optional<std::int64_t> parseDateValue(std::string_view text) {
   const std::string_view trimmed = trimWhiteSpace(text);
   const bool separated =
       std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return c == '-' || c == '/'; });
-  if (!separated || isPlainNumber(trimmed)) return std::nullopt;
+  if (!separated || scanPlainNumber(trimmed).stage != Stage::Slow) return std::nullopt;
   return parseDateText(trimmed);
 }
 
