@@ -76,14 +76,20 @@ void Window::receiveFile(std::uint64_t, std::size_t, std::string) {}
 
 void Window::onHello(const json& message) {
   environment_ = message;
-  // A fresh page has nothing drawn and nothing pending.
-  requests_.failAll("The view reloaded");
-  viewFetch_.failAll("The view reloaded");
+  // The view says hello again when its layout changes; only a new page load (a new page id)
+  // has nothing drawn and nothing pending.
+  const auto pageId = stringField(message, "pageId").value_or("");
+  const bool newPage = pageId.empty() || pageId != pageId_;
+  pageId_ = pageId;
+  if (newPage) {
+    requests_.failAll("The view reloaded");
+    viewFetch_.failAll("The view reloaded");
+  }
   if (frame_) {
     frame_->layoutChanged();
     frame_->show(route_);  // numbers in the locale the view gave
   }
-  publisher_.resend();
+  if (newPage) publisher_.resend();
 }
 
 std::string Window::locale() const {

@@ -79,7 +79,8 @@ class Window final : public PageContext {
   SessionServices* services_;
   DesktopServices* desktopServices_ = nullptr;
   Route route_;
-  json environment_ = json::object();  // what the view said in "hello"
+  json environment_ = json::object();
+  std::string pageId_;  // of the page load that said hello last
   bool visible_ = true;
   std::uint64_t nextToastId_ = 1;
   PageConfig pageConfig_;

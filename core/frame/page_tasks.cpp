@@ -10,7 +10,6 @@ namespace tavrel {
 
 struct PageTasks::State {
   bool alive = true;
-  std::uint64_t generation = 0;
   std::set<std::shared_ptr<asio::cancellation_signal>> running;
 };
 
@@ -25,7 +24,7 @@ Task<void> whileAlive(std::shared_ptr<const bool> alive, Task<void> task) {
 }  // namespace
 
 bool PageTasks::Ticket::current() const {
-  return state_->alive && state_->generation == generation_;
+  return state_->alive;
 }
 
 PageTasks::PageTasks(asio::any_io_executor executor)
@@ -35,15 +34,6 @@ PageTasks::~PageTasks() {
   state_->alive = false;
   const auto running = state_->running;
   for (const auto& signal : running) signal->emit(asio::cancellation_type::terminal);
-}
-
-PageTasks::Ticket PageTasks::ticket() const {
-  return Ticket(state_, state_->generation);
-}
-
-PageTasks::Ticket PageTasks::renew() {
-  ++state_->generation;
-  return ticket();
 }
 
 void PageTasks::spawn(Task<void> task) {

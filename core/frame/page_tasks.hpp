@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <memory>
 
 #include "core/platform/asio.hpp"
@@ -7,8 +6,8 @@
 namespace tavrel {
 
 // The remote work a page model runs while it is on screen. When the model leaves the screen
-// (is destroyed) every task it spawned is cancelled, and a resumed coroutine learns from its
-// ticket that its answer no longer matters: the model is gone, or it started the same work anew.
+// (is destroyed) every task it spawned is cancelled, and a coroutine that resumes all the same
+// (its answer was already on its way) learns from its ticket that the model is gone.
 class PageTasks {
   struct State;
 
@@ -19,10 +18,8 @@ class PageTasks {
 
    private:
     friend class PageTasks;
-    Ticket(std::shared_ptr<const State> state, std::uint64_t generation)
-        : state_(std::move(state)), generation_(generation) {}
+    explicit Ticket(std::shared_ptr<const State> state) : state_(std::move(state)) {}
     std::shared_ptr<const State> state_;
-    std::uint64_t generation_;
   };
 
   explicit PageTasks(asio::any_io_executor executor);
@@ -30,10 +27,7 @@ class PageTasks {
   PageTasks(const PageTasks&) = delete;
   PageTasks& operator=(const PageTasks&) = delete;
 
-  // A ticket of the current generation.
-  Ticket ticket() const;
-  // Starts a new generation: the tickets handed out before are no longer current.
-  Ticket renew();
+  Ticket ticket() const { return Ticket(state_); }
   // Runs `task` on the executor until it ends or the model leaves the screen. A failure that
   // escapes it is logged, never rethrown.
   void spawn(Task<void> task);

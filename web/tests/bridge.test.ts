@@ -7,6 +7,7 @@ test("on opening, the view says hello and reports its route", () => {
   assert.deepEqual(transport.take(), [
     {
       type: "hello",
+      pageId: "p1",
       location: { scheme: "http", host: "127.0.0.1:5000" },
       locale: "en-GB",
       timeZone: "UTC",

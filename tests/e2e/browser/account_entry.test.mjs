@@ -62,9 +62,11 @@ async function shoot(page, name) {
   await page.setViewportSize(size);
 }
 
-async function passHumanCheck(page, scope) {
-  const box = page.locator(`${scope} [data-sandbox-recaptcha] input[type=checkbox]`);
-  await box.check();
+// Ticks the sandbox's check box and waits until the widget has reported its token; the
+// intents sent after that reach the core after it.
+async function passHumanCheck(page) {
+  await page.locator(".entry-form [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
 }
 
 async function signOut(page) {
@@ -85,6 +87,13 @@ test("a guest opening the feed lands on sign-in", async () => {
   await tab.page.getByLabel("Password").fill("whatever-password");
   await tab.page.getByRole("button", { name: "Sign in", exact: true }).click();
   await tab.page.getByText("Please complete the CAPTCHA verification.").waitFor();
+
+  // A refused sign-in puts a fresh check on screen, from the one script load of the page.
+  await passHumanCheck(tab.page);
+  await tab.page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await tab.page.getByText("Invalid credentials. Please check the email and password.").waitFor();
+  await tab.page.locator(".entry-form [data-sandbox-recaptcha]:not([data-state])").waitFor();
+  assert.equal(await tab.page.locator('script[src*="/recaptcha/api.js"]').count(), 1);
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });
@@ -100,8 +109,7 @@ test("signing up through the form reaches onboarding, then the chat with the sid
   await page.getByLabel("Email").fill(`form-${Date.now()}@tavrel.test`);
   await page.getByLabel("Password").fill("form-password-1");
   await shoot(page, "create-account");
-  await passHumanCheck(page, ".entry-form");
-  await page.waitForTimeout(300); // the token reaches the core
+  await passHumanCheck(page);
   await page.getByRole("button", { name: "Create account", exact: true }).click();
 
   await waitForRoute(page, "/onboarding");
@@ -118,15 +126,14 @@ test("signing up through the form reaches onboarding, then the chat with the sid
 
   await waitForRoute(page, "/");
   const sidebar = page.locator("#sidebar");
-  await sidebar.getByRole("link", { name: "New Chat" }).waitFor();
-  assert.equal(await sidebar.getByRole("link", { name: "New Chat" }).getAttribute("aria-current"), "page");
+  await sidebar.locator("a[aria-current=page]", { hasText: "New Chat" }).waitFor();
   await page.getByRole("group", { name: /^AI usage \d+ percent$/ }).waitFor();
   await page.getByText(/^Build: /).waitFor();
   await shoot(page, "frame");
 
   await sidebar.getByRole("link", { name: "AI Feed" }).click();
   await waitForRoute(page, "/feed");
-  assert.equal(await sidebar.getByRole("link", { name: "AI Feed" }).getAttribute("aria-current"), "page");
+  await sidebar.locator("a[aria-current=page]", { hasText: "AI Feed" }).waitFor();
   await signOut(page);
   await page.getByRole("heading", { name: "Sign in" }).waitFor();
   assert.deepEqual(tab.errors, []);
@@ -138,7 +145,8 @@ test("the registration conversation creates the account and signs in", async () 
   const { page } = tab;
   await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
   await shoot(page, "registration-check");
-  await passHumanCheck(page, ".check-overlay");
+  // Once the check passed the conversation starts and the overlay goes.
+  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").check();
   await page.locator(".check-overlay").waitFor({ state: "detached" });
   await page.getByText("What's your name?").waitFor();
 
@@ -174,8 +182,7 @@ test("a narrow window shows the header and the drawer", async () => {
   const { page } = tab;
   await page.getByLabel("Email").fill("demo@tavrel.test");
   await page.getByLabel("Password").fill(demoPassword);
-  await passHumanCheck(page, ".entry-form");
-  await page.waitForTimeout(300);
+  await passHumanCheck(page);
   await page.getByRole("button", { name: "Sign in", exact: true }).click();
   await waitForRoute(page, "/");
 
@@ -189,7 +196,7 @@ test("a narrow window shows the header and the drawer", async () => {
   await menu.click();
   const close = page.getByRole("button", { name: "Close navigation" });
   await close.waitFor();
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => document.getElementById("sidebar").getBoundingClientRect().left >= 0);
   const drawer = await page.locator("#sidebar").boundingBox();
   assert.ok(drawer && drawer.x >= 0 && drawer.width <= 375 * 0.85 + 1, JSON.stringify(drawer));
   await page.screenshot({ path: join(artifacts, "narrow-drawer-375x800.png") });

@@ -170,6 +170,19 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   EXPECT_EQ(sent[0], (json{{"type", "fetchCancel"}, {"id", slowId}}));
 }
 
+TEST_F(WindowFixture, OnlyANewPageLoadDropsWhatWaitsOnTheView) {
+  int failed = 0;
+  auto count = [&](std::exception_ptr e, json) { failed += e ? 1 : 0; };
+  fromView({{"type", "hello"}, {"pageId", "a"}, {"sizeClass", "wide"}});
+  asio::co_spawn(io, window.requests().ask("confirm", {{"message", "Leave?"}}), count);
+  test::runReady(io);
+  fromView({{"type", "hello"}, {"pageId", "a"}, {"sizeClass", "narrow"}});  // a resize
+  test::runReady(io);
+  EXPECT_EQ(failed, 0);
+  fromView({{"type", "hello"}, {"pageId", "b"}, {"sizeClass", "narrow"}});  // a reload
+  ASSERT_TRUE(test::runUntil(io, [&] { return failed == 1; }));
+}
+
 TEST_F(WindowFixture, ClosingAWindowFailsWhatWaitsOnItsView) {
   auto closing = std::make_unique<Window>(app, view, HostKind::WebHost);
   int failed = 0;

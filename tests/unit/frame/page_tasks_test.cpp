@@ -37,19 +37,6 @@ TEST_F(PageTasksTest, LeavingTheScreenCancelsAndStalesTheWork) {
   EXPECT_EQ(clock.sleepers(), 0u);
 }
 
-TEST_F(PageTasksTest, RenewingMakesEarlierTicketsStale) {
-  PageTasks tasks(io.get_executor());
-  bool firstApplied = false, firstEnded = false, secondApplied = false, secondEnded = false;
-  tasks.spawn(waitThenApply(tasks.ticket(), firstApplied, firstEnded));
-  tasks.spawn(waitThenApply(tasks.renew(), secondApplied, secondEnded));
-  test::runReady(io);
-  clock.advance(1000ms);
-  test::runReady(io);
-  EXPECT_TRUE(firstEnded && secondEnded);
-  EXPECT_FALSE(firstApplied);
-  EXPECT_TRUE(secondApplied);
-}
-
 TEST_F(PageTasksTest, WorkSpawnedJustBeforeLeavingNeverStarts) {
   bool started = false;
   auto tasks = std::make_unique<PageTasks>(io.get_executor());

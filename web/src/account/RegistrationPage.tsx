@@ -112,7 +112,11 @@ export function RegistrationPage() {
               send();
             }}
           >
-            {masked ? <input {...inputProps} type="password" autoComplete="new-password" /> : <textarea {...inputProps} rows={1} />}
+            {masked ? (
+              <input {...inputProps} type="password" autoComplete="new-password" />
+            ) : (
+              <textarea {...inputProps} rows={1} />
+            )}
             <button
               type="submit"
               class="button primary send"

@@ -72,17 +72,49 @@ export function SignInPage() {
           >
             {creating && (
               <>
-                <Field label="Name" icon={User} type="text" name="name" value={form.name} placeholder="Your name"
-                  autoComplete="name" onInput={set("name")} />
-                <Field label="Organisation / client" icon={Building2} type="text" name="organisation"
-                  value={form.organisation} placeholder="Acme Corp" autoComplete="organization"
-                  onInput={set("organisation")} />
+                <Field
+                  label="Name"
+                  icon={User}
+                  type="text"
+                  name="name"
+                  value={form.name}
+                  placeholder="Your name"
+                  autoComplete="name"
+                  onInput={set("name")}
+                />
+                <Field
+                  label="Organisation / client"
+                  icon={Building2}
+                  type="text"
+                  name="organisation"
+                  value={form.organisation}
+                  placeholder="Acme Corp"
+                  autoComplete="organization"
+                  onInput={set("organisation")}
+                />
               </>
             )}
-            <Field label="Email" icon={Mail} type="email" name="email" value={form.email}
-              placeholder="you@company.com" required autoComplete="email" onInput={set("email")} />
-            <Field label="Password" icon={Lock} type="password" name="password" value={form.password} required
-              autoComplete={creating ? "new-password" : "current-password"} onInput={set("password")} />
+            <Field
+              label="Email"
+              icon={Mail}
+              type="email"
+              name="email"
+              value={form.email}
+              placeholder="you@company.com"
+              required
+              autoComplete="email"
+              onInput={set("email")}
+            />
+            <Field
+              label="Password"
+              icon={Lock}
+              type="password"
+              name="password"
+              value={form.password}
+              required
+              autoComplete={creating ? "new-password" : "current-password"}
+              onInput={set("password")}
+            />
             <div class="human-check-slot">
               <HumanCheckWidget page="signIn" check={page.humanCheck} />
             </div>

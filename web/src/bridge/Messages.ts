@@ -10,6 +10,8 @@ export interface Route {
 export type ViewMessage =
   | {
       type: "hello";
+      /** The same for every hello of one page load; a new one tells the core the view was reloaded. */
+      pageId: string;
       location: { scheme: string; host: string };
       locale: string;
       timeZone: string;

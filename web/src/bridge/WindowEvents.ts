@@ -8,8 +8,11 @@ function sizeClass(): SizeClass {
   return window.matchMedia(narrowQuery).matches ? "narrow" : "wide";
 }
 
+const pageId = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+
 export function currentHello(): HelloFields {
   return {
+    pageId,
     location: { scheme: window.location.protocol.replace(/:$/, ""), host: window.location.host },
     locale: navigator.language,
     timeZone: Intl.DateTimeFormat().resolvedOptions().timeZone,
