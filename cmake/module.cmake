@@ -30,6 +30,8 @@ function(tavrel_test_program)
   add_executable(${M_NAME} ${_sources})
   target_link_libraries(${M_NAME} PRIVATE tavrel_options ${M_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${M_NAME} COMMAND ${M_NAME})
+  # A hung test must not eat CI's time.
+  set_tests_properties(${M_NAME} PROPERTIES TIMEOUT 600)
   if(M_LABELS)
     set_tests_properties(${M_NAME} PROPERTIES LABELS "${M_LABELS}")
   endif()
