@@ -29,6 +29,8 @@ public:
 
   // Sends the request and waits for the reply's value; throws ViewRequestError.
   Task<json> ask(std::string kind, json args);
+  // The id the next request will carry.
+  std::uint64_t nextId() const { return shared_->nextId; }
   // Sends a request whose answers arrive as other messages (a fetch); returns its id.
   std::uint64_t send(const std::string& kind, json args);
 

@@ -37,6 +37,7 @@ Window::Window(App& app, ViewChannel& channel, HostKind host)
 }
 
 Window::~Window() {
+  *alive_ = false;
   // The pages stop before the view's fetch is detached from the services they use.
   accountPage_.reset();
   frame_.reset();
@@ -72,7 +73,48 @@ void Window::receive(std::string_view text) {
   }
 }
 
-void Window::receiveFile(std::uint64_t, std::size_t, std::string) {}
+void Window::receiveFile(std::uint64_t requestId, std::size_t index, std::string bytes) {
+  auto waiting = receivedFiles_.find(requestId);
+  if (waiting == receivedFiles_.end()) {
+    log::warn("bridge: ignored a file no request asked for");
+    return;
+  }
+  waiting->second[index] = std::move(bytes);
+}
+
+Task<std::vector<Window::ViewFile>> Window::chooseFiles(bool multiple, std::string accept) {
+  const auto id = requests_.nextId();
+  receivedFiles_[id];
+  json args{{"multiple", multiple}};
+  if (!accept.empty()) args["accept"] = accept;
+  auto alive = alive_;  // the window may close while the user picks
+  json picked;
+  std::exception_ptr failure;
+  try {
+    picked = co_await requests_.ask("chooseFiles", std::move(args));
+  } catch (const ViewRequestError&) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (*alive) receivedFiles_.erase(id);
+    std::rethrow_exception(failure);
+  }
+  auto received = std::move(receivedFiles_[id]);
+  receivedFiles_.erase(id);
+  std::vector<ViewFile> files;
+  if (!picked.is_array()) co_return files;
+  for (std::size_t index = 0; index < picked.size(); ++index) {
+    const auto& file = picked[index];
+    auto bytes = received.find(index);
+    if (!file.is_object() || bytes == received.end()) {
+      log::warn("bridge: a picked file arrived without its bytes");
+      continue;
+    }
+    files.push_back(ViewFile{stringField(file, "name").value_or(""), stringField(file, "type").value_or(""),
+                             std::move(bytes->second)});
+  }
+  co_return files;
+}
 
 void Window::onHello(const json& message) {
   environment_ = message;

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app/app.hpp"
 #include "core/app/state_publisher.hpp"
@@ -35,6 +37,16 @@ class Window final : public PageContext {
   // The bytes of file `index` of the view's answer to request `requestId`; the shell refuses
   // files above kMaxFileBytes before they get here.
   void receiveFile(std::uint64_t requestId, std::size_t index, std::string bytes);
+  // A file the user picked in the view.
+  struct ViewFile {
+    std::string name;
+    std::string type;  // media type as the platform gives it; may be empty
+    std::string bytes;
+  };
+  // Asks the view to let the user pick files; their bytes arrive (receiveFile) before the
+  // reply. Throws ViewRequestError when the view refuses or goes away.
+  Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {});
+
   // The desktop shell's native services (null on a web host).
   void setDesktopServices(DesktopServices* services) { desktopServices_ = services; }
 
@@ -81,6 +93,9 @@ class Window final : public PageContext {
   Route route_;
   json environment_ = json::object();
   std::string pageId_;  // of the page load that said hello last
+  // Bytes of files handed over for the chooseFiles requests still waiting, by request id and index.
+  std::map<std::uint64_t, std::map<std::size_t, std::string>> receivedFiles_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
   bool visible_ = true;
   std::uint64_t nextToastId_ = 1;
   PageConfig pageConfig_;

@@ -183,15 +183,43 @@ TEST_F(WindowFixture, OnlyANewPageLoadDropsWhatWaitsOnTheView) {
   ASSERT_TRUE(test::runUntil(io, [&] { return failed == 1; }));
 }
 
+TEST_F(WindowFixture, PickedFilesComeWithTheBytesHandedOver) {
+  std::vector<Window::ViewFile> files;
+  bool done = false;
+  asio::co_spawn(io, window.chooseFiles(true), [&](std::exception_ptr e, std::vector<Window::ViewFile> picked) {
+    EXPECT_FALSE(e);
+    files = std::move(picked);
+    done = true;
+  });
+  test::runReady(io);
+  auto request = view.take().at(0);
+  EXPECT_EQ(request["kind"], "chooseFiles");
+  const auto id = request["id"].get<std::uint64_t>();
+  window.receiveFile(id + 7, 0, "stray");  // nobody asked: dropped
+  window.receiveFile(id, 1, "b,2\n");
+  window.receiveFile(id, 0, "a,1\n");
+  fromView({{"type", "reply"},
+            {"id", id},
+            {"value", json::array({{{"name", "a.csv"}, {"type", "text/csv"}, {"size", 4}},
+                                   {{"name", "b.csv"}, {"type", ""}, {"size", 4}},
+                                   {{"name", "lost.csv"}, {"type", ""}, {"size", 1}}})}});
+  ASSERT_TRUE(test::runUntil(io, [&] { return done; }));
+  ASSERT_EQ(files.size(), 2u);  // the third never arrived
+  EXPECT_EQ(files[0].name, "a.csv");
+  EXPECT_EQ(files[0].bytes, "a,1\n");
+  EXPECT_EQ(files[1].bytes, "b,2\n");
+}
+
 TEST_F(WindowFixture, ClosingAWindowFailsWhatWaitsOnItsView) {
   auto closing = std::make_unique<Window>(app, view, HostKind::WebHost);
   int failed = 0;
   auto count = [&](std::exception_ptr e, auto&&...) { failed += e ? 1 : 0; };
   asio::co_spawn(io, closing->requests().ask("confirm", {{"message", "Leave?"}}), count);
   asio::co_spawn(io, closing->services().fetch.fetch(HttpRequest{.url = "https://elsewhere.test/x"}), count);
+  asio::co_spawn(io, closing->chooseFiles(false), count);
   test::runReady(io);
   closing.reset();
-  ASSERT_TRUE(test::runUntil(io, [&] { return failed == 2; }));
+  ASSERT_TRUE(test::runUntil(io, [&] { return failed == 3; }));
 }
 
 }  // namespace
