@@ -41,17 +41,20 @@ void PageTasks::spawn(Task<void> task) {
   auto signal = std::make_shared<asio::cancellation_signal>();
   state_->running.insert(signal);
   std::shared_ptr<const bool> alive(state_, &state_->alive);
-  asio::co_spawn(
-      executor_, whileAlive(std::move(alive), std::move(task)),
-      asio::bind_cancellation_slot(signal->slot(), [state = state_, signal](std::exception_ptr failure) {
-        state->running.erase(signal);
-        if (!failure || !state->alive) return;
-        try {
-          std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-          log::warn(std::string("page task failed: ") + e.what());
-        }
-      }));
+  asio::co_spawn(executor_, whileAlive(std::move(alive), std::move(task)),
+                 asio::bind_cancellation_slot(signal->slot(), [state = state_, signal, executor = executor_](
+                                                                  std::exception_ptr failure) {
+                   state->running.erase(signal);
+                   // The coroutine still detaches its handler from the signal after this returns: the
+                   // signal must outlive that, so it is released by a later turn of the loop.
+                   asio::post(executor, [signal] {});
+                   if (!failure || !state->alive) return;
+                   try {
+                     std::rethrow_exception(failure);
+                   } catch (const std::exception& e) {
+                     log::warn(std::string("page task failed: ") + e.what());
+                   }
+                 }));
 }
 
 }  // namespace tavrel

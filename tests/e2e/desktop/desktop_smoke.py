@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Desktop smoke test: starts tavrel-agent --automation through WebKitWebDriver under Xvfb and a
-private session bus, with HOME and XDG_* in a temporary folder, and checks the window: its title,
-the view rendered into #root, the desktop marker, links opened outside, navigation kept on the
-entry page, file uploads on the app's scheme. Leaves a screenshot in the artefact folder."""
+private session bus, with HOME and XDG_* in a temporary folder, and checks the window: its title
+and size, the view rendered into #root, the desktop marker, links opened outside, navigation kept
+on the entry page, file uploads on the app's scheme. Leaves a screenshot in the artefact folder."""
 import argparse
 import base64
 import json
@@ -118,6 +118,8 @@ def opened(log):
 def check_window(driver, artifacts, log):
     expect(driver.title() == "Tavrel Agent", "the window's page is titled \"Tavrel Agent\"")
     expect(driver.run(PAGE) == "tavrel://localhost/index.html", "the window shows the entry page on the app's own scheme")
+    size = driver.run("return [window.innerWidth, window.innerHeight]")
+    expect(size == [1100, 800], f"the page is 1100 x 800 inside the window ({size})")
     # The page's main area is drawn only from the core's answer to the view's hello: both
     # directions of the bridge work.
     wait_for("the view to draw the core's page into #root",
@@ -148,7 +150,15 @@ def check_window(driver, artifacts, log):
         a.href = 'javascript:void 0'; a.target = '_blank'; a.id = 'smoke-script';
         document.body.append(a); a.click();""")
 
-    # The window never leaves the entry page.
+    # The window never leaves the entry page: not by a plain link, which is not opened outside
+    # either, nor by script.
+    driver.run("""
+        const a = document.createElement('a');
+        a.href = 'http://example.test/plain'; a.id = 'smoke-plain';
+        document.body.append(a); a.click();""")
+    time.sleep(1)
+    expect(driver.run(PAGE) == "tavrel://localhost/index.html", "a plain link keeps the window on the entry page")
+    expect("http://example.test/plain" not in opened(log), "a plain link is not handed to the system's handler")
     driver.run("location.href = 'https://example.test/away'")
     time.sleep(1)
     expect(driver.run(PAGE) == "tavrel://localhost/index.html", "navigation away is ignored")

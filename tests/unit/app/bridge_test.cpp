@@ -40,6 +40,31 @@ TEST(StatePublisher, SendsOnlyChangesAndAtMostOnePerSliceUntilAcked) {
   EXPECT_EQ(view.take().size(), 2u);
 }
 
+TEST(StatePublisher, ABurstReachesTheViewAsOneMessagePerAckEndingOnTheLastValue) {
+  RecordingChannel view;
+  StatePublisher publisher(view);
+  constexpr int kChanges = 10000;
+  constexpr int kChangesPerFrame = 97;  // the view acks once per frame drawn
+  std::vector<json> seen;
+  for (int i = 0; i < kChanges; ++i) {
+    publisher.publish("chat.live", i);
+    if (i % kChangesPerFrame == kChangesPerFrame - 1) {
+      EXPECT_LE(view.sent.size(), 1u) << "change " << i;
+      for (auto& m : view.take()) seen.push_back(std::move(m));
+      publisher.ack("chat.live");
+    }
+  }
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_LE(view.sent.size(), 1u);
+    for (auto& m : view.take()) seen.push_back(std::move(m));
+    publisher.ack("chat.live");
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.size(), kChanges / kChangesPerFrame + 2);  // the first, one per ack, the tail
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1]["value"], seen[i]["value"]);
+  EXPECT_EQ(seen.back()["value"], kChanges - 1);
+}
+
 struct WindowFixture : ::testing::Test {
   WindowFixture() : app(io, config(), credentials, clock), window(app, view, HostKind::WebHost) {}
   static Config config() {
@@ -91,17 +116,18 @@ TEST_F(WindowFixture, MalformedMessagesAreIgnored) {
 TEST_F(WindowFixture, RequestsAwaitTheViewsReply) {
   std::optional<json> answer;
   std::string failure;
-  asio::co_spawn(io, window.requests().ask("confirm", {{"message", "Delete?"}}), [&](std::exception_ptr e, json v) {
-    if (e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const ViewRequestError& error) {
-        failure = error.what();
-      }
-    } else {
-      answer = v;
-    }
-  });
+  asio::co_spawn(io, window.requests().ask("confirm", {{"message", "Delete?"}}),
+                 [&](std::exception_ptr e, json v) {
+                   if (e) {
+                     try {
+                       std::rethrow_exception(e);
+                     } catch (const ViewRequestError& error) {
+                       failure = error.what();
+                     }
+                   } else {
+                     answer = v;
+                   }
+                 });
   test::runReady(io);
   auto sent = view.take();
   ASSERT_EQ(sent.size(), 1u);
@@ -129,7 +155,8 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   std::string body;
   bool done = false;
   auto fetch = [&]() -> Task<void> {
-    HttpRequest request{.method = "POST", .url = "https://elsewhere.test/x", .body = "{}", .credentials = "include"};
+    HttpRequest request{
+        .method = "POST", .url = "https://elsewhere.test/x", .body = "{}", .credentials = "include"};
     response = co_await window.services().fetch.fetch(std::move(request));
     while (auto chunk = co_await response.body->read()) body += *chunk;
     done = true;
@@ -140,7 +167,11 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   EXPECT_EQ(request["kind"], "fetch");
   EXPECT_EQ(request["args"]["credentials"], "include");
   const auto id = request["id"];
-  fromView({{"type", "fetchHead"}, {"id", id}, {"status", 200}, {"statusText", "OK"}, {"url", "https://elsewhere.test/x"},
+  fromView({{"type", "fetchHead"},
+            {"id", id},
+            {"status", 200},
+            {"statusText", "OK"},
+            {"url", "https://elsewhere.test/x"},
             {"headers", json::array({json::array({"content-type", "text/event-stream"})})}});
   fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", "ZGF0YTog"}});
   fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", "MQ=="}});
@@ -186,11 +217,12 @@ TEST_F(WindowFixture, OnlyANewPageLoadDropsWhatWaitsOnTheView) {
 TEST_F(WindowFixture, PickedFilesComeWithTheBytesHandedOver) {
   std::vector<Window::ViewFile> files;
   bool done = false;
-  asio::co_spawn(io, window.chooseFiles(true), [&](std::exception_ptr e, std::vector<Window::ViewFile> picked) {
-    EXPECT_FALSE(e);
-    files = std::move(picked);
-    done = true;
-  });
+  asio::co_spawn(io, window.chooseFiles(true),
+                 [&](std::exception_ptr e, std::vector<Window::ViewFile> picked) {
+                   EXPECT_FALSE(e);
+                   files = std::move(picked);
+                   done = true;
+                 });
   test::runReady(io);
   auto request = view.take().at(0);
   EXPECT_EQ(request["kind"], "chooseFiles");

@@ -272,5 +272,35 @@ TEST_F(WebHostTest, AFileGoesToTheOneTabWaitingForIt) {
   EXPECT_TRUE(test::runUntil(io_, [&] { return upload(id) == 404u; }));
 }
 
+TEST_F(WebHostTest, AFileOfTheLargestSizeArrivesIntact) {
+  auto [socket, status] = connect({{"Cookie", cookie()}});
+  ASSERT_EQ(status, 101u);
+  std::optional<std::vector<Window::ViewFile>> picked;
+  asio::co_spawn(io_, server_.windows().front()->chooseFiles(false),
+                 [&](std::exception_ptr e, std::vector<Window::ViewFile> files) {
+                   EXPECT_FALSE(e);
+                   picked = std::move(files);
+                 });
+  const auto id = readUntil(*socket, "request")["id"].get<std::uint64_t>();
+
+  // Every byte value, in an order that shows a lost, doubled or moved block.
+  std::string bytes(Window::kMaxFileBytes, '\0');
+  std::uint32_t seed = 1;
+  for (auto& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<char>(seed >> 24);
+  }
+  const auto target = "/__bridge/file?id=" + std::to_string(id) + "&index=0";
+  ASSERT_EQ(send(request(http::verb::post, target, {{"Cookie", cookie()}}, bytes)).result_int(), 200u);
+  sendText(*socket, R"({"type":"reply","id":)" + std::to_string(id) +
+                        R"(,"value":[{"name":"big.bin","type":"application/octet-stream","size":)" +
+                        std::to_string(bytes.size()) + "}]}");
+  ASSERT_TRUE(test::runUntil(io_, [&] { return picked.has_value(); }));
+  ASSERT_EQ(picked->size(), 1u);
+  EXPECT_EQ(picked->front().name, "big.bin");
+  EXPECT_EQ(picked->front().bytes.size(), bytes.size());
+  EXPECT_TRUE(picked->front().bytes == bytes);
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -1,0 +1,127 @@
+// Web host mode in an ordinary browser: who gets in, and the human check with the sandbox's
+// stand-in reCAPTCHA. Run: node --test tests/e2e/browser (TAVREL_BUILD_DIR).
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { request } from "node:http";
+import { createRequire } from "node:module";
+import { dirname, join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { startServices } from "./services.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "../../..");
+const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
+const buildDir = resolve(root, process.env.TAVREL_BUILD_DIR ?? "build/dev");
+const waitMs = 15000;
+
+let services;
+let browser;
+let entry; // the printed address, split into its parts
+
+before(async () => {
+  services = await startServices(buildDir);
+  entry = new URL(services.entry);
+  browser = await chromium.launch({
+    executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim(),
+    args: ["--no-sandbox"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await services?.close();
+});
+
+async function newTab() {
+  const context = await browser.newContext({ ignoreHTTPSErrors: true });
+  const page = await context.newPage();
+  page.setDefaultTimeout(waitMs);
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  return { page, errors, close: () => context.close() };
+}
+
+// One plain HTTP exchange with the web host, headers exactly as given.
+function get(path, headers) {
+  return new Promise((done, fail) => {
+    const sent = request({ host: "127.0.0.1", port: entry.port, path, headers, setHost: false }, (answer) => {
+      answer.resume();
+      answer.on("end", () => done(answer));
+    });
+    sent.on("error", fail);
+    sent.end();
+  });
+}
+
+test("the page loads only through the printed address", async () => {
+  const tab = await newTab();
+  const { page } = tab;
+  for (const address of [`${entry.origin}/`, `${entry.origin}/?token=${"0".repeat(entry.searchParams.get("token").length)}`]) {
+    const refused = await page.goto(address);
+    assert.equal(refused.status(), 403, address);
+    assert.equal(await page.locator("#root").count(), 0, address);
+  }
+  const granted = await page.goto(services.entry);
+  assert.equal(granted.status(), 200);
+  assert.equal(new URL(page.url()).search, "", "the token stays out of the address bar");
+  await page.getByRole("heading", { name: "Sign in" }).waitFor();
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
+
+test("a foreign Host or a cross-site Origin is refused even with the token or cookie", async () => {
+  const host = `127.0.0.1:${entry.port}`;
+  const withToken = `/${entry.search}`;
+  const granted = await get(withToken, { Host: host });
+  assert.equal(granted.statusCode, 303);
+  const cookie = granted.headers["set-cookie"][0].split(";")[0];
+
+  for (const [name, path, headers, status] of [
+    ["the cookie", "/", { Host: host, Cookie: cookie }, 200],
+    ["the cookie from its own page", "/", { Host: host, Cookie: cookie, Origin: `http://${host}` }, 200],
+    ["the token under a rebound name", withToken, { Host: `tavrel.evil.test:${entry.port}` }, 403],
+    ["the cookie under a rebound name", "/", { Host: `tavrel.evil.test:${entry.port}`, Cookie: cookie }, 403],
+    ["the token from another site", withToken, { Host: host, Origin: "https://evil.test" }, 403],
+    ["the cookie from another site", "/", { Host: host, Cookie: cookie, Origin: "https://evil.test" }, 403],
+    ["the cookie from another local port", "/", { Host: host, Cookie: cookie, Origin: "http://127.0.0.1:1" }, 403],
+  ]) {
+    const answer = await get(path, headers);
+    assert.equal(answer.statusCode, status, name);
+  }
+});
+
+test("the human check: one script load, the overlay, a passing and an expiring token", async () => {
+  const tab = await newTab();
+  const { page } = tab;
+  let scriptLoads = 0;
+  page.on("request", (sent) => {
+    if (new URL(sent.url()).pathname === "/recaptcha/api.js") scriptLoads += 1;
+  });
+  await page.goto(`${services.entry}`);
+  const signInBox = page.locator(".entry-form [data-sandbox-recaptcha]");
+  await signInBox.waitFor();
+
+  // The registration conversation starts behind the overlay, which the stand-in token lifts.
+  await page.evaluate(() => (window.location.hash = "#/register"));
+  await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
+  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator(".check-overlay").waitFor({ state: "detached" });
+  await page.getByText("What's your name?").waitFor();
+
+  // Back on sign-in a third widget; the token it gets expires, and the form asks again.
+  await page.evaluate(() => (window.location.hash = "#/auth"));
+  await page.getByLabel("Email").fill("demo@tavrel.test");
+  await page.getByLabel("Password").fill("whatever-password");
+  const control = await page.request.post(`${services.sandboxUrl}/__sandbox/recaptcha`, { data: { next: "expire" } });
+  assert.equal(control.status(), 200);
+  await signInBox.locator("input[type=checkbox]").check();
+  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
+  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=expired]").waitFor();
+  await page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await page.getByText("Please complete the CAPTCHA verification.").waitFor();
+
+  assert.equal(scriptLoads, 1);
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
