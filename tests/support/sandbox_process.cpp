@@ -89,6 +89,7 @@ SandboxProcess::~SandboxProcess() {
   stop();
   std::error_code ignored;
   std::filesystem::remove_all(dataDir_, ignored);
+  std::filesystem::remove(dataDir_ + ".log", ignored);
 }
 
 void SandboxProcess::start() {
@@ -103,6 +104,10 @@ void SandboxProcess::start() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  // Its log goes to a file: a sandbox left behind by a crashed test must not hold the test
+  // runner's output open.
+  const std::string logFile = dataDir_ + ".log";
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
