@@ -8,7 +8,7 @@
 #include "sandbox/agent_events.hpp"
 #include "sandbox/api_gate.hpp"
 #include "sandbox/appwrite_error.hpp"
-#include "sandbox/base64.hpp"
+#include "core/platform/base64.hpp"
 #include "sandbox/control_routes.hpp"
 #include "sandbox/request_fields.hpp"
 #include "sandbox/workspace_datasets.hpp"

@@ -1,6 +1,6 @@
 #include "sandbox/jwt_signer.hpp"
 
-#include "sandbox/base64.hpp"
+#include "core/platform/base64.hpp"
 #include "sandbox/json.hpp"
 #include "sandbox/secrets.hpp"
 

@@ -1,6 +1,6 @@
 #include "sandbox/session_value.hpp"
 
-#include "sandbox/base64.hpp"
+#include "core/platform/base64.hpp"
 #include "sandbox/secrets.hpp"
 
 namespace tavrel::sandbox {

@@ -57,7 +57,8 @@ function get(path, headers) {
 test("the page loads only through the printed address", async () => {
   const tab = await newTab();
   const { page } = tab;
-  for (const address of [`${entry.origin}/`, `${entry.origin}/?token=${"0".repeat(entry.searchParams.get("token").length)}`]) {
+  const wrongToken = "0".repeat(entry.searchParams.get("token").length);
+  for (const address of [`${entry.origin}/`, `${entry.origin}/?token=${wrongToken}`]) {
     const refused = await page.goto(address);
     assert.equal(refused.status(), 403, address);
     assert.equal(await page.locator("#root").count(), 0, address);
@@ -98,7 +99,7 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   page.on("request", (sent) => {
     if (new URL(sent.url()).pathname === "/recaptcha/api.js") scriptLoads += 1;
   });
-  await page.goto(`${services.entry}`);
+  await page.goto(services.entry);
   const signInBox = page.locator(".entry-form [data-sandbox-recaptcha]");
   await signInBox.waitFor();
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/base64.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/platform/log.hpp"
@@ -83,6 +84,25 @@ TEST(RedactUrl, DropsUserinfoQueryAndFragment) {
            {"https://a:b@api.test", "https://api.test"},
        })
     EXPECT_EQ(log::redactUrl(url), want) << url;
+}
+
+TEST(Base64, StandardAndUrlAlphabets) {
+  struct Case {
+    std::string bytes, standard, url;
+  };
+  for (const auto& [bytes, standard, url] : std::vector<Case>{
+           {"", "", ""},
+           {"f", "Zg==", "Zg"},
+           {"fo", "Zm8=", "Zm8"},
+           {"foo", "Zm9v", "Zm9v"},
+           {"\xfb\xff?", "+/8/", "-_8_"},
+       }) {
+    EXPECT_EQ(base64Encode(bytes), standard);
+    EXPECT_EQ(base64Decode(standard), bytes);
+    EXPECT_EQ(base64UrlEncode(bytes), url);
+    EXPECT_EQ(base64UrlDecode(url), bytes);
+  }
+  for (const char* broken : {"Z", "Zm9v!", "Zm 9v"}) EXPECT_FALSE(base64Decode(broken)) << broken;
 }
 
 }  // namespace
