@@ -208,18 +208,12 @@ def inside(args):
             process.wait(timeout=10)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True, help="the tavrel-agent program")
-    parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    os.makedirs(args.artifacts, exist_ok=True)
-    if args.inside:
-        return inside(args)
+def run_isolated(script, arguments, artifacts):
+    """Runs `script --inside arguments…` under a private session bus and Xvfb, with HOME and
+    XDG_* in a temporary folder; returns its exit status."""
     for tool in ("WebKitWebDriver", "xvfb-run", "dbus-run-session"):
         if not shutil.which(tool):
-            print(f"desktop smoke test: {tool} is missing (make deps installs it)", file=sys.stderr)
+            print(f"desktop test: {tool} is missing (make deps installs it)", file=sys.stderr)
             return 1
     if os.path.exists("/.flatpak-info"):
         print("warning: /.flatpak-info exists; GLib will think it runs inside Flatpak", file=sys.stderr)
@@ -231,11 +225,22 @@ def main():
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     try:
         command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24",
-                   sys.executable, os.path.abspath(__file__), "--inside", "--binary", args.binary,
-                   "--artifacts", args.artifacts]
+                   sys.executable, os.path.abspath(script), "--inside", *arguments, "--artifacts", artifacts]
         return subprocess.run(command, env=env, timeout=240).returncode
     finally:
         shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True, help="the tavrel-agent program")
+    parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    os.makedirs(args.artifacts, exist_ok=True)
+    if args.inside:
+        return inside(args)
+    return run_isolated(__file__, ["--binary", args.binary], args.artifacts)
 
 
 if __name__ == "__main__":
