@@ -5,10 +5,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <stdexcept>
 
+#include "core/platform/base64.hpp"
 #include "sandbox/agent_events.hpp"
 #include "sandbox/api_gate.hpp"
 #include "sandbox/appwrite_error.hpp"
-#include "core/platform/base64.hpp"
 #include "sandbox/control_routes.hpp"
 #include "sandbox/request_fields.hpp"
 #include "sandbox/workspace_datasets.hpp"

@@ -10,7 +10,7 @@ namespace tavrel {
 // The process-wide part of the core: configuration, the HTTP service, the credential store and
 // the desktop interface's service access. Lives on the core's io_context thread.
 class App {
-public:
+ public:
   App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock);
 
   asio::io_context& io() { return io_; }
@@ -22,13 +22,15 @@ public:
   // The desktop interface's services; the desktop window attaches its view's fetch as fallback.
   SessionServices& desktop() { return desktop_; }
   // The desktop window's own fetch becomes the fallback transport; null detaches it.
-  void attachViewFetch(HttpTransport* viewFetch) { desktop_.fetch.setViewFetch(viewFetch ? *viewFetch : noViewFetch_); }
+  void attachViewFetch(HttpTransport* viewFetch) {
+    desktop_.fetch.setViewFetch(viewFetch ? *viewFetch : noViewFetch_);
+  }
   RoutedFetch& fetch() { return desktop_.fetch; }
   AccountService& account() { return desktop_.account; }
   ServiceClient& api() { return desktop_.api; }
   IdentityLookup& identity() { return desktop_.identity; }
 
-private:
+ private:
   asio::io_context& io_;
   Config config_;
   CredentialStore& credentials_;

@@ -16,8 +16,9 @@ struct SessionServices {
   SessionServices(const Config& config, HttpTransport* shellHttp, HttpTransport& viewFetch,
                   CredentialStore& credentials, Clock& clock)
       : fetch(shellHttp, viewFetch),
-        account(AccountServiceOptions{config.appwriteEndpoint, config.appwriteProject, config.appwriteDatabase}, fetch,
-                credentials),
+        account(
+            AccountServiceOptions{config.appwriteEndpoint, config.appwriteProject, config.appwriteDatabase},
+            fetch, credentials),
         api(config.apiUrl, clock, fetch, account),
         identity(account, clock) {}
 

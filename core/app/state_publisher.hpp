@@ -11,7 +11,7 @@ namespace tavrel {
 // changed, at most one message per slice is in flight, and the view's "ack" (after its next
 // animation frame) releases the newest value published meanwhile.
 class StatePublisher {
-public:
+ public:
   explicit StatePublisher(ViewChannel& channel) : channel_(channel) {}
 
   void publish(const std::string& slice, json value);
@@ -21,7 +21,7 @@ public:
   // The last value published for `slice` (null when none).
   const json& current(const std::string& slice) const;
 
-private:
+ private:
   struct Slice {
     json latest;
     bool inFlight = false;

@@ -6,7 +6,7 @@ namespace tavrel {
 // Where a window's messages to its view go: the desktop shell's web view, or a web host tab's
 // WebSocket. post() is called on the core thread; the implementation hops to its own thread.
 class ViewChannel {
-public:
+ public:
   virtual ~ViewChannel() = default;
   virtual void post(std::string message) = 0;
 };

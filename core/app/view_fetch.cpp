@@ -16,7 +16,7 @@ void ViewFetch::Shared::cancel(std::uint64_t id) {
 }
 
 class ViewFetch::Body final : public HttpBody {
-public:
+ public:
   Body(std::shared_ptr<Shared> shared, std::uint64_t id, std::shared_ptr<Exchange> exchange)
       : shared_(std::move(shared)), id_(id), exchange_(std::move(exchange)) {}
 
@@ -36,7 +36,7 @@ public:
     shared_->cancel(id_);
   }
 
-private:
+ private:
   std::shared_ptr<Shared> shared_;
   std::uint64_t id_;
   std::shared_ptr<Exchange> exchange_;
@@ -97,7 +97,8 @@ void ViewFetch::onMessage(const json& message) {
     if (bytes) {
       exchange->chunks.push(std::move(*bytes));
     } else {
-      exchange->chunks.close(std::make_exception_ptr(HttpError(HttpError::Kind::Network, "The view sent a broken chunk")));
+      exchange->chunks.close(
+          std::make_exception_ptr(HttpError(HttpError::Kind::Network, "The view sent a broken chunk")));
       shared_->exchanges.erase(id);
     }
   } else if (type == "fetchEnd") {

@@ -13,7 +13,7 @@ namespace tavrel {
 // the answer back (fetchHead, fetchChunk …, fetchEnd or fetchError). Requests and bodies may
 // outlive this object (a window closing mid-request): they then fail and touch nothing of it.
 class ViewFetch final : public HttpTransport {
-public:
+ public:
   ViewFetch(ViewRequests& requests, ViewChannel& channel)
       : requests_(requests), shared_(std::make_shared<Shared>(&channel)) {}
   ~ViewFetch() override;
@@ -25,7 +25,7 @@ public:
   void onMessage(const json& message);
   void failAll(const std::string& reason);
 
-private:
+ private:
   class Body;
   struct Exchange;
   struct Shared {

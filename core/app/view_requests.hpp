@@ -13,7 +13,7 @@ namespace tavrel {
 
 // The view answered a request with an error text, or went away.
 class ViewRequestError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -21,7 +21,7 @@ public:
 // an id the view's reply carries. Waiting requests may outlive this object (a window closing
 // while they wait): they then fail and touch nothing of it.
 class ViewRequests {
-public:
+ public:
   explicit ViewRequests(ViewChannel& channel) : shared_(std::make_shared<Shared>(&channel)) {}
   ~ViewRequests();
   ViewRequests(const ViewRequests&) = delete;
@@ -39,7 +39,7 @@ public:
   // The view reloaded or disconnected: nothing pending will be answered.
   void failAll(const std::string& reason);
 
-private:
+ private:
   struct Pending {
     explicit Pending(const asio::any_io_executor& executor) : answer(executor) {}
     AsyncQueue<json> answer;

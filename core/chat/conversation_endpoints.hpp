@@ -31,7 +31,7 @@ struct LoadedMessage {
 
 // A conversation endpoint refused or could not be reached; what() names the operation and status.
 class ConversationError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -39,7 +39,7 @@ ConversationSummary conversationSummaryOf(const json& record);
 
 // The conversation endpoints of the Tavrel API. Unlike apiRequest they do not retry on 401.
 class ConversationEndpoints {
-public:
+ public:
   ConversationEndpoints(ServiceClient& api, IdentityLookup& identity, std::string databaseId)
       : api_(api), identity_(identity), databaseId_(std::move(databaseId)) {}
 
@@ -50,7 +50,7 @@ public:
   Task<void> deleteConversation(std::string conversationId);
   Task<void> renameConversation(std::string conversationId, std::string name);
 
-private:
+ private:
   struct Answer {
     int status = 0;
     json body = json::object();

@@ -15,7 +15,7 @@ namespace tavrel {
 // close(), and fails with operation_aborted when the awaiting coroutine is cancelled.
 template <typename T>
 class AsyncQueue {
-public:
+ public:
   explicit AsyncQueue(const asio::any_io_executor& executor) : wake_(executor) {}
 
   void push(T item) {
@@ -49,7 +49,7 @@ public:
     co_return std::nullopt;
   }
 
-private:
+ private:
   asio::steady_timer wake_;
   std::deque<T> items_;
   bool closed_ = false;

@@ -11,7 +11,7 @@ namespace tavrel {
 // Every wait and every "now" of the core goes through a Clock, so that timers can be tested
 // in virtual time on a ManualClock.
 class Clock {
-public:
+ public:
   virtual ~Clock() = default;
   // Wall time in milliseconds since the Unix epoch, for stored texts.
   virtual std::int64_t nowMs() const = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class RealClock final : public Clock {
-public:
+ public:
   std::int64_t nowMs() const override;
   std::int64_t steadyMs() const override;
   Task<void> sleepFor(std::chrono::milliseconds duration) override;
@@ -32,7 +32,7 @@ public:
 // A clock that moves only when told. Sleepers wake, in deadline order, when advance() passes
 // their deadline; the wake-up itself runs on the sleeper's executor.
 class ManualClock final : public Clock {
-public:
+ public:
   explicit ManualClock(std::int64_t wallStartMs = 1'767'225'600'000);  // 2026-01-01T00:00:00Z
   std::int64_t nowMs() const override { return wallStartMs_ + steady_; }
   std::int64_t steadyMs() const override { return steady_; }
@@ -43,7 +43,7 @@ public:
   // Milliseconds until the earliest sleeper wakes, or -1 when nobody sleeps.
   std::int64_t nextWakeIn() const;
 
-private:
+ private:
   struct Sleeper;
   std::int64_t wallStartMs_;
   std::int64_t steady_ = 0;

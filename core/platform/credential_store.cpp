@@ -8,8 +8,12 @@ std::optional<std::string> MemoryCredentialStore::load(const std::string& name) 
   return it->second;
 }
 
-void MemoryCredentialStore::save(const std::string& name, const std::string& value) { values_[name] = value; }
+void MemoryCredentialStore::save(const std::string& name, const std::string& value) {
+  values_[name] = value;
+}
 
-void MemoryCredentialStore::remove(const std::string& name) { values_.erase(name); }
+void MemoryCredentialStore::remove(const std::string& name) {
+  values_.erase(name);
+}
 
 }  // namespace tavrel

@@ -8,7 +8,7 @@ namespace tavrel {
 // The platform's protected store for small secrets (the account service's session fallback).
 // Implementations never write a value to a plain file or to the log.
 class CredentialStore {
-public:
+ public:
   virtual ~CredentialStore() = default;
   virtual std::optional<std::string> load(const std::string& name) = 0;
   virtual void save(const std::string& name, const std::string& value) = 0;
@@ -17,12 +17,12 @@ public:
 
 // Keeps values for the life of the process only.
 class MemoryCredentialStore final : public CredentialStore {
-public:
+ public:
   std::optional<std::string> load(const std::string& name) override;
   void save(const std::string& name, const std::string& value) override;
   void remove(const std::string& name) override;
 
-private:
+ private:
   std::map<std::string, std::string> values_;
 };
 

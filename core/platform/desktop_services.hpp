@@ -9,7 +9,7 @@ namespace tavrel {
 // the system browser and desktop notifications. Web host tabs have none of these; their
 // windows ask the view instead. Calls are made on the core thread and complete there.
 class DesktopServices {
-public:
+ public:
   virtual ~DesktopServices() = default;
   // A modal yes/no question; true for yes.
   virtual Task<bool> confirm(std::string message) = 0;

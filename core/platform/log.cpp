@@ -28,10 +28,14 @@ Sink& sink() {
 
 const char* name(Level level) {
   switch (level) {
-    case Level::Debug: return "debug";
-    case Level::Info: return "info";
-    case Level::Warn: return "warn";
-    case Level::Error: return "error";
+    case Level::Debug:
+      return "debug";
+    case Level::Info:
+      return "info";
+    case Level::Warn:
+      return "warn";
+    case Level::Error:
+      return "error";
   }
   return "?";
 }
@@ -50,7 +54,8 @@ void write(Level level, std::string_view message) {
   std::fprintf(stderr, "tavrel %s %s: %.*s\n", stamp, name(level), static_cast<int>(message.size()),
                message.data());
   if (s.file) {
-    std::fprintf(s.file, "%s %s: %.*s\n", stamp, name(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(s.file, "%s %s: %.*s\n", stamp, name(level), static_cast<int>(message.size()),
+                 message.data());
     std::fflush(s.file);
   }
 }

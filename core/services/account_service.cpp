@@ -31,21 +31,24 @@ Task<json> AccountService::call(std::string method, std::string path, std::optio
     response = co_await fetch_.fetch(std::move(request));
     text = co_await readAll(response, kMaxBody);
   } catch (const HttpError& e) {
-    if (e.kind() == HttpError::Kind::TooLarge) throw ApiError("The account service answered too much", 0, "NETWORK");
+    if (e.kind() == HttpError::Kind::TooLarge)
+      throw ApiError("The account service answered too much", 0, "NETWORK");
     throw ApiError(std::string(kUnreachable), 0, "NETWORK");
   }
 
   if (!response.ok()) {
     auto error = parseJsonObjectOrEmpty(text);
     auto message = stringField(error, "message");
-    throw ApiError(message && !message->empty() ? *message : "Request failed (" + std::to_string(response.status) + ")",
-                   response.status, stringField(error, "type"));
+    throw ApiError(
+        message && !message->empty() ? *message : "Request failed (" + std::to_string(response.status) + ")",
+        response.status, stringField(error, "type"));
   }
   keepFallback(response);
   if (response.status == 204 || text.empty()) co_return json::object();
   auto decoded = parseJson(text);
   if (!decoded || !decoded->is_object())
-    throw ApiError("The account service sent an answer that could not be read", response.status, "INVALID_RESPONSE");
+    throw ApiError("The account service sent an answer that could not be read", response.status,
+                   "INVALID_RESPONSE");
   co_return std::move(*decoded);
 }
 
@@ -67,7 +70,9 @@ std::string AccountService::documentsPath(const std::string& collection) const {
          "/documents";
 }
 
-Task<json> AccountService::getAccount() { co_return co_await call("GET", "/account", std::nullopt); }
+Task<json> AccountService::getAccount() {
+  co_return co_await call("GET", "/account", std::nullopt);
+}
 
 Task<std::string> AccountService::createJwt() {
   json answer;
@@ -139,7 +144,8 @@ Task<json> AccountService::getDocument(std::string collection, std::string docum
 Task<json> AccountService::updateDocument(std::string collection, std::string documentId, json data) {
   json body = json::object();
   body["data"] = std::move(data);
-  co_return co_await call("PATCH", documentsPath(collection) + "/" + percentEncode(documentId), std::move(body));
+  co_return co_await call("PATCH", documentsPath(collection) + "/" + percentEncode(documentId),
+                          std::move(body));
 }
 
 }  // namespace tavrel

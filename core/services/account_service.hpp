@@ -20,7 +20,7 @@ struct AccountServiceOptions {
 // is kept in the credential store under "cookieFallback" so that the session survives a restart.
 // Failures are ApiError with the server's message, the HTTP status and the error type as code.
 class AccountService {
-public:
+ public:
   static constexpr const char* kFallbackName = "cookieFallback";
 
   AccountService(AccountServiceOptions options, RoutedFetch& fetch, CredentialStore& credentials)
@@ -43,7 +43,7 @@ public:
   Task<json> getDocument(std::string collection, std::string documentId);
   Task<json> updateDocument(std::string collection, std::string documentId, json data);
 
-private:
+ private:
   Task<json> call(std::string method, std::string path, std::optional<json> body);
   std::string documentsPath(const std::string& collection) const;
   void keepFallback(const HttpResponse& response);

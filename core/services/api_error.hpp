@@ -9,7 +9,7 @@ namespace tavrel {
 // status (0 when the service could not be reached), `code` the error body's code ("NETWORK"
 // when unreachable).
 class ApiError : public std::runtime_error {
-public:
+ public:
   ApiError(std::string message, int status, std::optional<std::string> code = std::nullopt)
       : std::runtime_error(message), message(std::move(message)), status(status), code(std::move(code)) {}
 

@@ -8,7 +8,9 @@ std::string equal(std::string_view attribute, json values) {
   return toJsonText(query);
 }
 
-std::string limit(int count) { return toJsonText(ordered_json{{"method", "limit"}, {"values", {count}}}); }
+std::string limit(int count) {
+  return toJsonText(ordered_json{{"method", "limit"}, {"values", {count}}});
+}
 
 std::string orderDesc(std::string_view attribute) {
   return toJsonText(ordered_json{{"method", "orderDesc"}, {"attribute", attribute}});

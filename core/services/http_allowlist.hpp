@@ -8,7 +8,7 @@ namespace tavrel {
 // Patterns of the form "https://" + host + "/**": a URL is allowed when its scheme is https and
 // its authority (host and port) equals the pattern's exactly.
 class HttpAllowlist {
-public:
+ public:
   HttpAllowlist() = default;
   explicit HttpAllowlist(std::vector<std::string> patterns) : patterns_(std::move(patterns)) {}
   // The pattern for the host of `url` ("https://host:port/**"), or empty when it is not https.
@@ -16,7 +16,7 @@ public:
   bool allows(std::string_view url) const;
   const std::vector<std::string>& patterns() const { return patterns_; }
 
-private:
+ private:
   std::vector<std::string> patterns_;
 };
 

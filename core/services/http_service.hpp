@@ -19,7 +19,7 @@ struct HttpServiceOptions {
 // through the awaiting coroutine's cancellation slot, its body through the slot or cancel();
 // both fail with "Request cancelled".
 class HttpService final : public HttpTransport {
-public:
+ public:
   HttpService(asio::io_context& io, HttpServiceOptions options);
   ~HttpService() override;
   HttpService(const HttpService&) = delete;
@@ -27,7 +27,7 @@ public:
 
   Task<HttpResponse> send(HttpRequest request) override;
 
-private:
+ private:
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };

@@ -52,7 +52,9 @@ Task<Identity> IdentityLookup::currentIdentity() {
   co_return *cached_;
 }
 
-Task<std::string> IdentityLookup::currentUserId() { co_return (co_await currentIdentity()).userId; }
+Task<std::string> IdentityLookup::currentUserId() {
+  co_return (co_await currentIdentity()).userId;
+}
 
 Task<std::optional<std::string>> IdentityLookup::organisationIdOf(std::optional<std::string> userId) {
   auto identity = co_await currentIdentity();
@@ -88,7 +90,8 @@ Task<std::optional<KnowledgeBaseRecord>> IdentityLookup::loadKnowledgeBaseRecord
     record.datasetId = firstString(document, {"datasetId", "dataset_id"});
     record.apiKey = firstString(document, {"apiKey", "api_key", "difyApiKey"});
     record.name = firstString(document, {"name"});
-    if (const json* max = firstPresent(document, {"maxDocuments", "max_documents"})) record.maxDocuments = *max;
+    if (const json* max = firstPresent(document, {"maxDocuments", "max_documents"}))
+      record.maxDocuments = *max;
     co_return record;
   } catch (const ApiError&) {
     co_return std::nullopt;

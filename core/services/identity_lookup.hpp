@@ -32,7 +32,7 @@ struct KnowledgeBaseRecord {
 // operations fails: a missing session gives an empty user id, a failed membership read no
 // organisation.
 class IdentityLookup {
-public:
+ public:
   static constexpr std::int64_t kIdentityLifetimeMs = 600000;
 
   IdentityLookup(AccountService& account, Clock& clock) : account_(account), clock_(clock) {}
@@ -44,7 +44,7 @@ public:
   Task<std::optional<WorkspaceRecord>> lookupWorkspace();
   Task<std::optional<KnowledgeBaseRecord>> loadKnowledgeBaseRecord();
 
-private:
+ private:
   Task<std::optional<std::string>> membershipOf(std::string userId);
 
   AccountService& account_;

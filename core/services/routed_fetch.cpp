@@ -20,8 +20,8 @@ Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
       co_return co_await shellHttp_->send(std::move(shellRequest));
     } catch (const HttpError& e) {
       failure = std::current_exception();
-      log::info(std::string("HTTP service could not send ") + request.method + " " + log::redactUrl(request.url) +
-                " (" + e.what() + "); trying the web view's fetch");
+      log::info(std::string("HTTP service could not send ") + request.method + " " +
+                log::redactUrl(request.url) + " (" + e.what() + "); trying the web view's fetch");
     }
     // A cancelled call stays cancelled: the view's fetch would see the same aborted signal.
     auto state = co_await asio::this_coro::cancellation_state;

@@ -6,16 +6,17 @@ namespace tavrel {
 // Stands in for the web view's own fetch until a view is attached: it fails like an unreachable
 // service.
 class UnreachableTransport final : public HttpTransport {
-public:
+ public:
   Task<HttpResponse> send(HttpRequest request) override;
 };
 
 // Picks the transport of a request: on the desktop the shell's HTTP service first, and the web
 // view's own fetch when that refuses or fails (or off the desktop).
 class RoutedFetch {
-public:
+ public:
   // `shellHttp` is null when the page does not run inside the desktop shell.
-  RoutedFetch(HttpTransport* shellHttp, HttpTransport& viewFetch) : shellHttp_(shellHttp), viewFetch_(&viewFetch) {}
+  RoutedFetch(HttpTransport* shellHttp, HttpTransport& viewFetch)
+      : shellHttp_(shellHttp), viewFetch_(&viewFetch) {}
 
   bool isDesktop() const { return shellHttp_ != nullptr; }
   void setViewFetch(HttpTransport& viewFetch) { viewFetch_ = &viewFetch; }
@@ -23,7 +24,7 @@ public:
   // Throws HttpError when neither transport gives a response.
   Task<HttpResponse> fetch(HttpRequest request);
 
-private:
+ private:
   HttpTransport* shellHttp_;
   HttpTransport* viewFetch_;
 };

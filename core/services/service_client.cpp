@@ -53,8 +53,10 @@ Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, b
     if (!message) message = stringField(error, "message");
     std::optional<std::string> code;
     if (auto it = error.find("code"); it != error.end()) {
-      if (it->is_string()) code = it->get<std::string>();
-      else if (it->is_number_integer()) code = std::to_string(it->get<long long>());
+      if (it->is_string())
+        code = it->get<std::string>();
+      else if (it->is_number_integer())
+        code = std::to_string(it->get<long long>());
     }
     throw ApiError(message ? *message : "Request failed (" + std::to_string(response.status) + ")",
                    response.status, std::move(code));
@@ -64,7 +66,9 @@ Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, b
   co_return decoded ? std::move(*decoded) : json::object();
 }
 
-Task<json> ServiceClient::apiGet(std::string path) { return apiRequest(std::move(path)); }
+Task<json> ServiceClient::apiGet(std::string path) {
+  return apiRequest(std::move(path));
+}
 
 Task<json> ServiceClient::apiPost(std::string path, std::optional<json> body) {
   RequestOptions options{.method = "POST"};

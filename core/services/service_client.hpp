@@ -21,7 +21,7 @@ struct RequestOptions {
 // The client of the Tavrel API: attaches the user's credential (a JWT from the account service,
 // cached 300000 ms), retries once on 401 with a fresh one, and turns every failure into ApiError.
 class ServiceClient {
-public:
+ public:
   static constexpr std::int64_t kCredentialLifetimeMs = 300000;
 
   ServiceClient(std::string apiUrl, Clock& clock, RoutedFetch& fetch, AccountService& account)
@@ -42,7 +42,7 @@ public:
   Task<json> apiPut(std::string path, std::optional<json> body = std::nullopt);
   Task<json> apiDelete(std::string path);
 
-private:
+ private:
   struct CachedCredential {
     HttpHeaders headers;
     std::int64_t obtainedAtMs;

@@ -5,7 +5,9 @@
 namespace tavrel {
 namespace {
 
-bool present(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool present(const std::optional<std::string>& value) {
+  return value && !value->empty();
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ Task<json> settingsList(ServiceClient& client, SettingsFilter filter, bool stric
   co_return json::array();
 }
 
-Task<json> settingsUpsert(ServiceClient& client, SettingScope scope, std::string settingKey, json settingValue) {
+Task<json> settingsUpsert(ServiceClient& client, SettingScope scope, std::string settingKey,
+                          json settingValue) {
   json body = json::object();
   if (present(scope.userId)) body["userId"] = *scope.userId;
   if (present(scope.organisationId)) body["organisationId"] = *scope.organisationId;
@@ -47,7 +50,8 @@ json parseSettingValue(const json* document, const json& fallback) {
   return decoded ? std::move(*decoded) : fallback;
 }
 
-Task<json> getSetting(ServiceClient& client, std::string key, SettingScope scope, json fallback, bool strict) {
+Task<json> getSetting(ServiceClient& client, std::string key, SettingScope scope, json fallback,
+                      bool strict) {
   SettingsFilter filter{scope.userId, scope.organisationId, std::move(key), std::nullopt, 1};
   auto documents = co_await settingsList(client, std::move(filter), strict);
   if (documents.empty()) co_return fallback;

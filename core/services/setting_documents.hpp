@@ -23,11 +23,12 @@ struct SettingScope {
 // The matching documents (a JSON array); lenient unless `strict`: any failure gives [].
 Task<json> settingsList(ServiceClient& client, SettingsFilter filter, bool strict = false);
 // The stored document.
-Task<json> settingsUpsert(ServiceClient& client, SettingScope scope, std::string settingKey, json settingValue);
+Task<json> settingsUpsert(ServiceClient& client, SettingScope scope, std::string settingKey,
+                          json settingValue);
 // The document's decoded `setting_value`, or `fallback`; `document` may be null.
 json parseSettingValue(const json* document, const json& fallback);
-Task<json> getSetting(ServiceClient& client, std::string key, SettingScope scope = {}, json fallback = nullptr,
-                      bool strict = false);
+Task<json> getSetting(ServiceClient& client, std::string key, SettingScope scope = {},
+                      json fallback = nullptr, bool strict = false);
 // Fails with ApiError 400 "A user or organisation id is required" (sending nothing) without a scope.
 Task<void> setSetting(ServiceClient& client, std::string key, json value, SettingScope scope);
 

@@ -15,7 +15,7 @@ ApiError apiErrorOf(const std::function<void()>& call);
 
 // One sandbox for the whole program; each test builds its own App on a manual clock.
 class CoreFixture : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   void SetUp() override;

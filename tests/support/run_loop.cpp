@@ -18,7 +18,9 @@ void runTask(asio::io_context& io, Task<void> task, std::chrono::milliseconds li
     failure = e;
     finished = true;
   });
-  if (!runUntil(io, [&] { return finished; }, limit)) throw std::runtime_error("task did not finish in time");
+  if (!runUntil(
+          io, [&] { return finished; }, limit))
+    throw std::runtime_error("task did not finish in time");
   if (failure) std::rethrow_exception(failure);
 }
 

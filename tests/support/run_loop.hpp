@@ -30,11 +30,14 @@ T runTask(asio::io_context& io, Task<T> task, std::chrono::milliseconds limit = 
     if (!e) result.emplace(std::move(value));
     finished = true;
   });
-  if (!runUntil(io, [&] { return finished; }, limit)) throw std::runtime_error("task did not finish in time");
+  if (!runUntil(
+          io, [&] { return finished; }, limit))
+    throw std::runtime_error("task did not finish in time");
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
 }
 
-void runTask(asio::io_context& io, Task<void> task, std::chrono::milliseconds limit = std::chrono::seconds(20));
+void runTask(asio::io_context& io, Task<void> task,
+             std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 }  // namespace tavrel::test

@@ -1,3 +1,5 @@
+#include "core/platform/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "core/platform/base64.hpp"
-#include "core/platform/clock.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/platform/log.hpp"
 #include "tests/support/run_loop.hpp"

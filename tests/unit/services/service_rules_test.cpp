@@ -48,7 +48,8 @@ TEST(Config, AllowlistHoldsTheThreeHosts) {
 TEST(PercentEncode, EncodesLikeEncodeUriComponent) {
   EXPECT_EQ(percentEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
   EXPECT_EQ(percentEncode("AZaz09-_.!~*'()"), "AZaz09-_.!~*'()");
-  EXPECT_EQ(buildQuery({{"queries[0]", "{\"method\":\"limit\"}"}}), "queries%5B0%5D=%7B%22method%22%3A%22limit%22%7D");
+  EXPECT_EQ(buildQuery({{"queries[0]", "{\"method\":\"limit\"}"}}),
+            "queries%5B0%5D=%7B%22method%22%3A%22limit%22%7D");
 }
 
 TEST(ParseSettingValue, DecodesTextOrTakesTheValue) {

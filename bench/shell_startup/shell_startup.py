@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Startup and idle memory of the desktop shell against a bare GTK 4 + WebKitGTK window.
+
+Runs both programs alternately under a private X server and session bus with an empty HOME,
+reads the "first-paint-ms" line each prints, then, after the window has settled, sums the PSS
+of the program and every process it started (web processes included). Prints medians and the
+shell's ratios against the bare window.
+"""
+
+import argparse
+import os
+import selectors
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+WRAPPED = "TAVREL_SHELL_STARTUP_WRAPPED"
+PAINT_TIMEOUT_S = 60
+SETTLE_S = 3
+
+
+def parse_args():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(os.path.dirname(here))
+    build = os.path.join(root, "build", "bench-shell")
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--app", default=os.path.join(build, "shell", "tavrel-agent"))
+    parser.add_argument("--bare", default=os.path.join(build, "bench", "shell_startup", "bare_window"))
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
+    for path in (args.app, args.bare):
+        if not os.access(path, os.X_OK):
+            parser.error(f"not an executable: {path}")
+    return args
+
+
+def rewrap():
+    """Re-runs this script under xvfb-run and dbus-run-session with a throwaway HOME."""
+    for tool in ("xvfb-run", "dbus-run-session"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is required")
+    with tempfile.TemporaryDirectory(prefix="tavrel-startup-") as home:
+        env = dict(os.environ, HOME=home, **{WRAPPED: "1"})
+        for name, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                          ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state"),
+                          ("XDG_RUNTIME_DIR", "runtime")):
+            env[name] = os.path.join(home, sub)
+            os.makedirs(env[name], mode=0o700, exist_ok=True)
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", "dbus-run-session", "--",
+                   sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+        return subprocess.call(command, env=env)
+
+
+def children_of():
+    """Maps each process id to the ids of its children."""
+    tree = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        tree.setdefault(int(fields[1]), []).append(int(entry))
+    return tree
+
+
+def descendants(pid):
+    tree = children_of()
+    found, pending = [pid], [pid]
+    while pending:
+        for child in tree.get(pending.pop(), []):
+            found.append(child)
+            pending.append(child)
+    return found
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def read_first_paint(process):
+    selector = selectors.DefaultSelector()
+    selector.register(process.stdout, selectors.EVENT_READ)
+    deadline = time.monotonic() + PAINT_TIMEOUT_S
+    buffer = b""
+    while time.monotonic() < deadline:
+        if not selector.select(deadline - time.monotonic()):
+            break
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        buffer += chunk
+        for line in buffer.split(b"\n")[:-1]:
+            parts = line.split()
+            if len(parts) == 2 and parts[0] == b"first-paint-ms":
+                return float(parts[1])
+        buffer = buffer.rsplit(b"\n", 1)[-1]
+    return None
+
+
+def measure(program):
+    """Returns (first paint ms, PSS MiB of the process tree) for one start of program."""
+    env = dict(os.environ, TAVREL_REPORT_FIRST_PAINT="1")
+    process = subprocess.Popen([program], stdout=subprocess.PIPE, env=env, start_new_session=True)
+    try:
+        paint = read_first_paint(process)
+        if paint is None:
+            raise RuntimeError(f"{os.path.basename(program)} reported no first paint")
+        time.sleep(SETTLE_S)
+        tree = descendants(process.pid)
+        return paint, sum(pss_kib(pid) for pid in tree) / 1024.0
+    finally:
+        for pid in reversed(descendants(process.pid)):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait()
+        process.stdout.close()
+
+
+def main():
+    if not os.environ.get(WRAPPED):
+        return rewrap()
+    args = parse_args()
+    programs = {"bare": args.bare, "shell": args.app}
+    results = {name: {"paint": [], "pss": []} for name in programs}
+    # One unrecorded start of each first, so both are measured warm.
+    for program in programs.values():
+        measure(program)
+    for run in range(1, args.runs + 1):
+        for name, program in programs.items():
+            paint, pss = measure(program)
+            results[name]["paint"].append(paint)
+            results[name]["pss"].append(pss)
+            print(f"run {run} {name:5} first-paint {paint:7.1f} ms  pss {pss:6.1f} MiB", flush=True)
+    median = {name: {key: statistics.median(values) for key, values in figures.items()}
+              for name, figures in results.items()}
+    for name in programs:
+        print(f"median {name:5} first-paint {median[name]['paint']:7.1f} ms  pss {median[name]['pss']:6.1f} MiB")
+    print(f"ratio first-paint shell/bare {median['shell']['paint'] / median['bare']['paint']:.2f} (budget 1.30, aim 1.10)")
+    print(f"ratio pss shell/bare {median['shell']['pss'] / median['bare']['pss']:.2f} (budget 1.30, aim 1.15)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
