@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "shell/desktop/first_paint_report.hpp"
 #include "shell/desktop/link_opener.hpp"
 #include "shell/desktop/page_script.hpp"
 
@@ -195,6 +196,7 @@ void DesktopApplication::openMainWindow() {
   gtk_window_set_child(window_, GTK_WIDGET(view_));
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), this);
   channel_.attach(view_);
+  reportFirstPaintWhenAsked(view_);
   webkit_web_view_load_uri(view_, kEntryPageUri);
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
