@@ -31,10 +31,12 @@ def parse_args():
     parser.add_argument("--app", default=os.path.join(build, "shell", "tavrel-agent"))
     parser.add_argument("--bare", default=os.path.join(build, "bench", "shell_startup", "bare_window"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sandbox", default=os.path.join(build, "sandbox", "tavrel-sandbox"),
+                        help="tavrel-sandbox, which the app talks to as it would to the services")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
-    for path in (args.app, args.bare):
+    for path in (args.app, args.bare, args.sandbox):
         if not os.access(path, os.X_OK):
             parser.error(f"not an executable: {path}")
     return args
@@ -134,10 +136,33 @@ def measure(program):
         process.stdout.close()
 
 
+def start_sandbox(binary):
+    """Starts the sandbox on a free port and points the app at it through the environment."""
+    data = tempfile.mkdtemp(prefix="tavrel-startup-sandbox-")
+    sandbox = subprocess.Popen([binary, "--port", "0", "--data", data], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    for line in sandbox.stdout:
+        if line.startswith("export "):
+            name, _, value = line[len("export "):].strip().partition("=")
+            os.environ[name] = value
+        if line.startswith("sandbox ready"):
+            return sandbox
+    sys.exit("the sandbox did not start")
+
+
 def main():
     if not os.environ.get(WRAPPED):
         return rewrap()
     args = parse_args()
+    sandbox = start_sandbox(args.sandbox)
+    try:
+        return compare(args)
+    finally:
+        sandbox.terminate()
+        sandbox.wait()
+
+
+def compare(args):
     programs = {"bare": args.bare, "shell": args.app}
     results = {name: {"paint": [], "pss": []} for name in programs}
     # One unrecorded start of each first, so both are measured warm.
