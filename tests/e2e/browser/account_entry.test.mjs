@@ -2,18 +2,11 @@
 // driven through Chromium. Screenshots of every page, wide and narrow, are kept in
 // tests/e2e/artifacts/browser. Run: node --test tests/e2e/browser [--build <dir>] (TAVREL_BUILD_DIR).
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
-import { createRequire } from "node:module";
-import { dirname, join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
-import { demoPassword, startServices } from "./services.mjs";
+import { buildDir, demoPassword, launchBrowser, root, startServices } from "./services.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, "../../..");
-const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
-const buildDir = resolve(root, process.env.TAVREL_BUILD_DIR ?? "build/dev");
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const wide = { width: 1100, height: 800 };
 const narrow = { width: 375, height: 800 };
@@ -25,10 +18,7 @@ let browser;
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   services = await startServices(buildDir);
-  browser = await chromium.launch({
-    executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim(),
-    args: ["--no-sandbox"],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

@@ -1,10 +1,12 @@
 // The programs a browser test drives: a tavrel-sandbox with the demo seed and tavrel-agent in
 // web host mode on it, each on a free port with its own temporary folders.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { createRequire } from "node:module";
+import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
 
 const startLimitMs = 30000;
 
@@ -40,6 +42,15 @@ function stop(child) {
     child.once("exit", resolve);
     child.kill("SIGTERM");
   });
+}
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const buildDir = resolve(root, process.env.TAVREL_BUILD_DIR ?? "build/dev");
+
+/** Debian's chromium from PATH, driven by playwright-core (which adds --no-sandbox itself). */
+export async function launchBrowser() {
+  const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
+  return chromium.launch({ executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim() });
 }
 
 export const demoPassword = "browser-demo-password";

@@ -1,18 +1,10 @@
 // Web host mode in an ordinary browser: who gets in, and the human check with the sandbox's
 // stand-in reCAPTCHA. Run: node --test tests/e2e/browser (TAVREL_BUILD_DIR).
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { request } from "node:http";
-import { createRequire } from "node:module";
-import { dirname, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
-import { startServices } from "./services.mjs";
+import { buildDir, launchBrowser, root, startServices } from "./services.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, "../../..");
-const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
-const buildDir = resolve(root, process.env.TAVREL_BUILD_DIR ?? "build/dev");
 const waitMs = 15000;
 
 let services;
@@ -22,10 +14,7 @@ let entry; // the printed address, split into its parts
 before(async () => {
   services = await startServices(buildDir);
   entry = new URL(services.entry);
-  browser = await chromium.launch({
-    executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim(),
-    args: ["--no-sandbox"],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {
