@@ -1,0 +1,65 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chat/chat_message.hpp"
+#include "core/chat/profile/imported_dataset.hpp"
+#include "core/chat/profile/staged_file.hpp"
+#include "core/frame/page_context.hpp"
+#include "core/platform/asio.hpp"
+
+namespace tavrel {
+
+enum class ImportIntent { Data, Knowledge };
+
+// What an import that took in at least one file gives the chat.
+struct ImportResult {
+  std::vector<ImportedDataset> records;
+  // One announcing message per record (its datasetCard set), then the error message of the
+  // files that failed, if any.
+  std::vector<ChatMessage> messages;
+  std::string question;  // the card's question, "" for none
+};
+
+// The import-choice card of the chat: at most one open at a time. It profiles its files when it
+// opens, keeps the three choices, and imports the files as data sources and/or AI Knowledge.
+// `changed` runs whenever the card's view state changed on its own (profiles arrived, import
+// progress), so that the chat publishes it.
+class ImportChoiceCard {
+ public:
+  ImportChoiceCard(PageContext& context, std::function<void()> changed);
+  ~ImportChoiceCard();
+  ImportChoiceCard(const ImportChoiceCard&) = delete;
+  ImportChoiceCard& operator=(const ImportChoiceCard&) = delete;
+
+  bool isOpen() const;
+  bool busy() const;
+  // Replaces any open card; profiling of all files starts at once.
+  void open(std::vector<StagedFile> files, std::string question, ImportIntent intent = ImportIntent::Data);
+  void close();
+  // "analytics", "knowledge" or "feed".
+  void toggle(std::string_view choice, bool value);
+  // removeChoiceFile: closes the card when no file remains.
+  void removeFile(std::size_t index);
+
+  std::vector<StagedFile> files() const;
+  const std::string& question() const;
+
+  // runImport. nullopt when nothing happened or nothing was taken in (the card then stays open
+  // with its error); otherwise the card has closed.
+  Task<std::optional<ImportResult>> runImport();
+
+  // The card's view state (ImportChoiceView of web/src/chat/ChatStates.ts); null when closed.
+  json viewState() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tavrel
