@@ -174,6 +174,10 @@ WebKitWebView* DesktopApplication::createView() {
   auto* settings = webkit_settings_new();
   // The view's open-window request is not a click; it reaches "create" only with this.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // The view is a document with no 3D or video: painted on the CPU it shows its first frame
+  // about a second sooner (no GL set-up and shader builds for shadows and rounded corners,
+  // which software GL makes slow) and the web process holds less memory.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto* session = session_ ? session_ : webkit_web_context_get_network_session_for_automation(context_);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", manager, "network-session",

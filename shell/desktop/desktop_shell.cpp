@@ -24,6 +24,9 @@ struct DesktopContext {
       : app(io, Config::fromEnvironment(), credentials, clock),
         window(std::make_unique<Window>(app, channel, HostKind::Desktop)) {
     window->setDesktopServices(&services);
+    // The first lookup starts the keyring daemon; done while the web process starts, the
+    // sign-in check of the first page does not wait for it.
+    asio::post(io, [this] { credentials.load(AccountService::kFallbackName); });
   }
 
   RealClock clock;

@@ -11,6 +11,7 @@ using AccountIdentityTest = CoreFixture;
 
 TEST_F(AccountIdentityTest, SignInKeepsTheFallbackAndSignOutForgetsIt) {
   EXPECT_EQ(apiErrorOf([&] { run(app->account().getAccount()); }).code, "general_unauthorized_scope");
+  EXPECT_EQ(sandbox->requestCount("/v1/account"), 0) << "no session stored: nothing to ask";
   signIn(*app);
   const auto stored = credentials.load(AccountService::kFallbackName);
   ASSERT_TRUE(stored);
