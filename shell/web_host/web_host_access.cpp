@@ -41,17 +41,24 @@ std::string WebHostAccess::grantedCookie() const {
 bool WebHostAccess::hostAllowed(const http::request_header<>& request) const {
   if (request.count(http::field::host) != 1) return false;
   const auto host = request[http::field::host];
-  const auto port = ":" + std::to_string(port_);
-  return host == "127.0.0.1" + port || host == "localhost" + port;
+  return host == withPort("127.0.0.1") || host == withPort("localhost");
 }
 
 bool WebHostAccess::originAllowed(const http::request_header<>& request) const {
-  const auto port = ":" + std::to_string(port_);
+  const auto numeric = withPort("http://127.0.0.1");
+  const auto named = withPort("http://localhost");
   for (auto [field, end] = request.equal_range(http::field::origin); field != end; ++field) {
     const auto origin = field->value();
-    if (origin != "http://127.0.0.1" + port && origin != "http://localhost" + port) return false;
+    if (origin != numeric && origin != named) return false;
   }
   return true;
+}
+
+std::string WebHostAccess::withPort(std::string_view host) const {
+  std::string address(host);
+  address += ':';
+  address += std::to_string(port_);
+  return address;
 }
 
 bool WebHostAccess::hasCookie(const http::request_header<>& request) const {

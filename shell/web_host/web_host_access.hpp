@@ -2,6 +2,7 @@
 #include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
 #include <string>
+#include <string_view>
 
 namespace tavrel {
 
@@ -34,6 +35,8 @@ class WebHostAccess {
   bool hostAllowed(const http::request_header<>& request) const;
   bool originAllowed(const http::request_header<>& request) const;
   bool hasCookie(const http::request_header<>& request) const;
+  // `host` followed by ":" and this server's port.
+  std::string withPort(std::string_view host) const;
 
   unsigned short port_;
   std::string token_;

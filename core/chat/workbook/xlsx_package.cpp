@@ -20,13 +20,10 @@ struct Relationship {
   std::string target;
 };
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Relationship types differ between transitional and strict packages only before the last '/'.
 bool hasType(const Relationship& relationship, std::string_view kind) {
-  return endsWith(relationship.type, std::string("/") + std::string(kind));
+  const std::string_view type = relationship.type;
+  return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
 }
 
 class RelationshipsHandler final : public XmlHandler {
