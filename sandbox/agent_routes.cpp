@@ -99,11 +99,23 @@ Json storedRichResponse(const AgentAnswer& answer) {
   return stored;
 }
 
+// The piece's placeholder, if it holds one, becomes the time of writing.
+void stamp(std::string& event) {
+  const auto at = event.find(kStampPlaceholder);
+  if (at == std::string::npos) return;
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  auto digits = std::to_string(now);
+  digits.resize(kStampPlaceholder.size(), ' ');
+  event.replace(at, kStampPlaceholder.size(), digits);
+}
+
 Response streamOf(std::vector<std::string> events, const AgentFault& fault) {
   auto response =
       Response::streaming(http::status::ok, "text/event-stream; charset=utf-8",
                           [events = std::move(events), delay = fault.delayBetweenEvents,
-                           cut = fault.cutAfterEvents](ResponseStream& out) -> Task<void> {
+                           cut = fault.cutAfterEvents](ResponseStream& out) mutable -> Task<void> {
                             asio::steady_timer timer(co_await asio::this_coro::executor);
                             for (std::size_t i = 0; i < events.size(); ++i) {
                               // Closing without the last chunk is how a stream breaks off mid-answer.
@@ -113,6 +125,7 @@ Response streamOf(std::vector<std::string> events, const AgentFault& fault) {
                                 timer.expires_after(delay);
                                 co_await timer.async_wait(asio::use_awaitable);
                               }
+                              stamp(events[i]);
                               co_await out.write(events[i]);
                             }
                           });
@@ -161,7 +174,13 @@ Response chat(const SandboxServices& services, AgentBackend& backend, const Requ
   const AgentQuestion question{chat.message, chat.context, chat.agentMode, chat.fileNames};
   const auto datasets =
       organisationId ? workspaceDatasets(services, *organisationId) : std::vector<Dataset>{};
-  const AgentTurn turn{composeAnswer(question, datasets), conversation->id, chat.mode, styleOf(chat.message)};
+  AgentTurn turn{composeAnswer(question, datasets), conversation->id, chat.mode, styleOf(chat.message)};
+  if (fault.answerText) turn.answer.text = *fault.answerText;
+  if (fault.stampedPieces) {
+    turn.answer.text.clear();
+    for (std::size_t piece = 0; piece < *fault.stampedPieces; ++piece)
+      turn.answer.text.append(kStampPlaceholder).push_back(' ');
+  }
   const auto usage = usageOf(turn, chat.message.size() + chat.context.size());
   backend.conversations.addExchange(
       *conversation,

@@ -31,6 +31,13 @@ AgentFault parseFault(const Json& spec) {
     fault.delayBetweenEvents = std::chrono::milliseconds(wholeNumber(*it, "delayMs"));
   fault.creditsExhausted = flag(spec, "creditsExhausted");
   fault.malformedLines = flag(spec, "malformedLines");
+  if (const auto it = spec.find("answer"); it != spec.end()) {
+    if (!it->is_string() || it->get<std::string>().empty())
+      throw std::invalid_argument("answer must be a non-empty text");
+    fault.answerText = it->get<std::string>();
+  }
+  if (const auto it = spec.find("stampedPieces"); it != spec.end())
+    fault.stampedPieces = wholeNumber(*it, "stampedPieces");
   return fault;
 }
 

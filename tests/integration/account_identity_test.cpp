@@ -132,9 +132,10 @@ TEST_F(AccountIdentityTest, WithoutASessionNothingIsCached) {
     EXPECT_TRUE(identity.userId.empty());
     EXPECT_FALSE(identity.organisationId);
   }
-  EXPECT_EQ(sandbox->requestCount("/v1/account"), 2);
   EXPECT_FALSE(run(app->identity().lookupWorkspace()));
   EXPECT_FALSE(run(app->identity().loadKnowledgeBaseRecord()));
+  signIn(*app);
+  EXPECT_FALSE(run(app->identity().currentIdentity()).userId.empty()) << "a guest must not have been cached";
 }
 
 TEST_F(AccountIdentityTest, AFailedMembershipReadCountsAsNoOrganisation) {

@@ -165,6 +165,23 @@ TEST_F(AgentStreamTest, UnreadableLinesBetweenEventsAreSkipped) {
   EXPECT_TRUE(record.errors.empty());
 }
 
+TEST_F(AgentStreamTest, ScriptedAnswersAreSaidAsWrittenAndStampedPiecesCarryTheirWriteTime) {
+  scriptAgent(
+      json::array({{{"answer", "<b>scripted</b> [x](javascript:alert(1))"}}, {{"stampedPieces", 3}}}));
+  EXPECT_EQ(stream(ask("How are sales?")).text(), "<b>scripted</b> [x](javascript:alert(1))");
+
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const auto stamped = stream(ask("How are sales?"));
+  ASSERT_EQ(stamped.tokens.size(), 3u);
+  for (const auto& piece : stamped.tokens) {
+    const auto written = std::stoll(piece);
+    EXPECT_GE(written, before) << piece;
+    EXPECT_LT(written, before + 60000) << piece;
+  }
+}
+
 // Chat mode sends seven events before the first piece of text.
 TEST_F(AgentStreamTest, AnAnswerCutOffFailsWithoutACompletion) {
   scriptAgent(json::array({{{"cutAfterEvents", 9}}}));
