@@ -1,6 +1,7 @@
 // Feed and dispatch speed of the agent answer stream on a realistic transcript: answers made
 // mostly of short token pieces, with tool, plan, progress and finding events, a few answer
-// snapshots and a completion each. Budget: at least 200 MB/s, aim 500 MB/s.
+// snapshots and a completion each; and a transcript of small events alone. Budget: at least
+// 200 MB/s, aim 500 MB/s.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -77,8 +78,7 @@ StreamCallbacks noOpCallbacks() {
           .onError = [](std::string_view, std::string_view) {}};
 }
 
-void BM_AgentStreamFeedAndDispatch(benchmark::State& state) {
-  const auto& streams = transcript();
+void feedAndDispatch(benchmark::State& state, const std::vector<std::string>& streams) {
   std::size_t bytes = 0;
   for (const auto& stream : streams) bytes += stream.size();
   const StreamCallbacks callbacks = noOpCallbacks();
@@ -95,6 +95,40 @@ void BM_AgentStreamFeedAndDispatch(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
 }
+
+// 10 MiB of small events only (token pieces in both spellings, tool progress now and then, no
+// answer snapshots): the cost per event, not per byte, decides here.
+const std::vector<std::string>& smallEventsTranscript() {
+  static const std::vector<std::string> streams = [] {
+    constexpr std::size_t kBytes = 10u << 20;
+    std::vector<std::string> all;
+    std::size_t bytes = 0;
+    for (int seed = 0; bytes < kBytes; ++seed) {
+      std::string out;
+      for (int i = 0; i < 2000; ++i) {
+        const std::string piece = jsonText(i % 3 ? " word" + std::to_string(i % 10) : " ünd");
+        out += i % 2 ? "event: token\ndata: {\"content\":" + piece + "}\n\n"
+                     : "data: {\"type\":\"token\",\"content\":" + piece + "}\n\n";
+        if (i % 50 == 49)
+          out += "event: tool.progress\ndata: {\"tool\":\"sql\",\"status\":\"running\",\"elapsedMs\":" +
+                 std::to_string(i) + "}\n\n";
+      }
+      out += "event: done\ndata: {\"conversationId\":\"c" + std::to_string(seed) + "\"}\n\n";
+      bytes += all.emplace_back(std::move(out)).size();
+    }
+    return all;
+  }();
+  return streams;
+}
+
+void BM_AgentStreamFeedAndDispatch(benchmark::State& state) {
+  feedAndDispatch(state, transcript());
+}
+
+void BM_AgentStreamSmallEvents10MiB(benchmark::State& state) {
+  feedAndDispatch(state, smallEventsTranscript());
+}
+BENCHMARK(BM_AgentStreamSmallEvents10MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgentStreamFeedAndDispatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -33,6 +33,8 @@ class SecureIntegrationForm {
   json interaction_;
   bool saving_ = false;
   std::string error_;
+  // Expires with the form, so that a save resuming after the page left touches nothing of it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavrel

@@ -1,0 +1,241 @@
+// One display frame of a streaming answer of about 100 KB, core side: the incremental Markdown
+// render of the whole text so far, the "chat.live" slice built from its blocks and the working
+// row, and its publication (the change test and the JSON text sent to the view). Printed beside
+// the JavaScript libraries a browser-based client would use (marked, markdown-it), each
+// rendering the same text in Node.js. Budget: at most 8 ms per frame, aim 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/state_publisher.hpp"
+#include "core/chat/answer/working_row_view.hpp"
+#include "core/chat/markdown/incremental_markdown_renderer.hpp"
+#include "core/chat/markdown/markdown_html.hpp"
+
+namespace {
+
+using tavrel::json;
+
+constexpr std::size_t kAnswerBytes = 100 * 1024;
+constexpr std::size_t kBytesPerFrame = 20;  // a fast answer: a few tokens per display frame
+constexpr std::size_t kLastFrames = 100;    // the frames measured, when the answer is about 100 KB
+
+// An analyst's answer: headings, paragraphs with emphasis, links and code, lists, tables,
+// code blocks and quotes, in sections of about 1 KB.
+std::string section(int n) {
+  const auto i = std::to_string(n);
+  return "### " + i + ". Orders in week " + i +
+         "\n\n"
+         "Orders rose to **" +
+         std::to_string(1000 + n * 7) +
+         "** (*+4.2%*), mostly from repeat customers; the `orders` table has the detail and the\n"
+         "[weekly report](https://portal.example.com/reports/" +
+         i +
+         ") the trend. Returns stayed ~~high~~ flat.\n\n"
+         "- North: 412 orders, average basket 48.20 €\n"
+         "- South: 388 orders, average basket 51.75 €\n"
+         "  - of which new customers: 17%\n"
+         "- [x] stock checked\n\n"
+         "| Region | Orders | Revenue | Change |\n"
+         "|:--|--:|--:|:-:|\n"
+         "| North | 412 | 19,858 € | +3.1% |\n"
+         "| South | 388 | 20,079 € | +5.4% |\n\n"
+         "```sql\nSELECT region, count(*) FROM orders WHERE week = " +
+         i +
+         " GROUP BY region;\n```\n\n"
+         "> Week " +
+         i + " had one public holiday, see https://calendar.example.com.\n\n";
+}
+
+const std::string& answer() {
+  static const std::string text = [] {
+    std::string all = "## Weekly orders review\n\nHere is what the data shows.\n\n";
+    for (int n = 1; all.size() < kAnswerBytes; ++n) all += section(n);
+    return all;
+  }();
+  return text;
+}
+
+// The answer's length at each display frame, cut on a character boundary.
+const std::vector<std::size_t>& frames() {
+  static const std::vector<std::size_t> lengths = [] {
+    std::vector<std::size_t> all;
+    const auto& text = answer();
+    for (std::size_t n = kBytesPerFrame; n < text.size(); n += kBytesPerFrame) {
+      while ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+      all.push_back(n);
+    }
+    all.push_back(text.size());
+    return all;
+  }();
+  return lengths;
+}
+
+// The view's end of the bridge, which paints and acknowledges at once.
+class CountingChannel final : public tavrel::ViewChannel {
+ public:
+  void post(std::string message) override { bytes += message.size(); }
+  std::size_t bytes = 0;
+};
+
+tavrel::WorkingRow workingRow() {
+  tavrel::WorkingRow row{.sending = true, .runningTools = {"sql"}};
+  row.plan.tools = {"sql", "chart", "search"};
+  row.plan.maxIterations = 6;
+  row.progress = {{.tool = "sql", .status = "running"}, {.tool = "chart", .status = "completed", .ok = true}};
+  row.elapsed = std::chrono::milliseconds(4200);
+  return row;
+}
+
+// What the chat page does once per display frame while the answer streams.
+class LiveFrame {
+ public:
+  LiveFrame() : publisher_(channel_) {}
+
+  void show(std::string_view text, bool incremental) {
+    json bubble = json::array();
+    if (incremental) {
+      renderer_.update(text);
+      for (const auto& block : renderer_.blocks()) bubble.push_back({{"id", block.id}, {"html", block.html}});
+    } else {
+      std::uint64_t id = 0;
+      for (auto& block : tavrel::renderMarkdownBlocks(text))
+        bubble.push_back({{"id", ++id}, {"html", std::move(block.html)}});
+    }
+    publisher_.publish("chat.live",
+                       {{"bubble", std::move(bubble)}, {"working", tavrel::workingRowView(row_)}});
+    publisher_.ack("chat.live");
+  }
+  void restart() { renderer_.update(""); }
+  std::size_t bytesSent() const { return channel_.bytes; }
+
+ private:
+  CountingChannel channel_;
+  tavrel::StatePublisher publisher_;
+  tavrel::IncrementalMarkdownRenderer renderer_;
+  tavrel::WorkingRow row_ = workingRow();
+};
+
+// Frames at the end of the stream, each one a step longer than the one before.
+void frameAt100Kb(benchmark::State& state, bool incremental) {
+  const std::string_view text = answer();
+  const auto& all = frames();
+  LiveFrame live;
+  std::size_t at = all.size();
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    if (at == all.size()) {
+      state.PauseTiming();
+      live.restart();
+      at = all.size() - kLastFrames;
+      live.show(text.substr(0, all[at - 1]), incremental);
+      state.ResumeTiming();
+    }
+    live.show(text.substr(0, all[at++]), incremental);
+    ++shown;
+  }
+  state.counters["KB_sent_per_frame"] =
+      static_cast<double>(live.bytesSent()) / 1024.0 / static_cast<double>(shown);
+}
+
+void BM_ChatLiveFrameAt100KbIncremental(benchmark::State& state) {
+  frameAt100Kb(state, true);
+}
+void BM_ChatLiveFrameAt100KbFullRender(benchmark::State& state) {
+  frameAt100Kb(state, false);
+}
+
+// Mean over every frame of the stream, from the first bytes to 100 KB.
+void BM_ChatLiveWholeStreamIncremental(benchmark::State& state) {
+  const std::string_view text = answer();
+  for (auto _ : state) {
+    LiveFrame live;
+    for (auto n : frames()) live.show(text.substr(0, n), true);
+  }
+  state.counters["per_frame"] =
+      benchmark::Counter(static_cast<double>(frames().size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ChatLiveFrameAt100KbIncremental)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveFrameAt100KbFullRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveWholeStreamIncremental)->Unit(benchmark::kMillisecond);
+
+// Keeps the time per iteration of each run for the comparison printed at the end.
+class RecordingReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      auto perFrame = run.counters.find("per_frame");
+      msPerIteration[run.benchmark_name()] = perFrame != run.counters.end()
+                                                 ? perFrame->second.value * 1e3
+                                                 : run.GetAdjustedRealTime();  // in ms: the runs' unit
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> msPerIteration;
+};
+
+// The same frames rendered by marked and markdown-it in Node.js: {"marked": ms, "markdown-it": ms}.
+std::optional<json> javascriptAnchor() {
+  const std::filesystem::path source = TAVREL_SOURCE_DIR;
+  const auto input = std::filesystem::temp_directory_path() / "tavrel-chat-frame-bench.json";
+  json frameLengths = json::array();
+  const auto& all = frames();
+  for (auto i = all.size() - kLastFrames; i < all.size(); ++i) frameLengths.push_back(all[i]);
+  std::ofstream(input) << tavrel::toJsonText(json{{"text", answer()}, {"frames", frameLengths}});
+  const auto command = "node '" + (source / "bench/markdown_frame_anchor.mjs").string() + "' '" +
+                       input.string() + "' '" + (source / "web").string() + "'";
+  std::string output;
+  if (auto* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (auto got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    pclose(pipe);
+  }
+  std::filesystem::remove(input);
+  auto result = tavrel::parseJson(output);
+  if (!result || !result->is_object()) return std::nullopt;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& ms = reporter.msPerIteration;
+  const auto core = ms.find("BM_ChatLiveFrameAt100KbIncremental");
+  if (core == ms.end()) return 0;
+  std::printf("\nPer display frame, answer at %zu KB (budget 8 ms, aim 1 ms):\n", answer().size() / 1024);
+  std::printf("  %-46s %9.3f ms\n", "core: incremental render + chat.live", core->second);
+  if (auto full = ms.find("BM_ChatLiveFrameAt100KbFullRender"); full != ms.end())
+    std::printf("  %-46s %9.3f ms\n", "core: whole-answer render + chat.live", full->second);
+  if (auto whole = ms.find("BM_ChatLiveWholeStreamIncremental"); whole != ms.end())
+    std::printf("  %-46s %9.3f ms\n", "core: mean frame over the whole stream", whole->second);
+  const auto anchor = javascriptAnchor();
+  if (!anchor) {
+    std::printf(
+        "  JavaScript anchor unavailable (node and web/node_modules with marked, markdown-it needed)\n");
+    return 0;
+  }
+  for (const auto* library : {"marked", "markdown-it"}) {
+    if (!anchor->contains(library) || !(*anchor)[library].is_number()) continue;
+    const double js = (*anchor)[library].get<double>();
+    std::printf("  %-46s %9.3f ms   core is %.0f× faster\n", (std::string("Node.js: ") + library).c_str(), js,
+                js / core->second);
+  }
+  return 0;
+}
