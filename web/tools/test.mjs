@@ -21,6 +21,8 @@ try {
     jsx: "automatic",
     jsxImportSource: "preact",
     define: { __BUILD_TIME__: JSON.stringify("2024-01-01T00:00:00.000Z") },
+    // Bundled CommonJS packages (the test DOM's WebSocket) require Node's built-in modules.
+    banner: { js: 'import { createRequire } from "node:module"; const require = createRequire(import.meta.url);' },
     logLevel: "warning",
   });
   const files = readdirSync(outdir).map((name) => join(outdir, name));

@@ -1,0 +1,32 @@
+import { Bot, User } from "lucide-preact";
+import type { ComponentChildren } from "preact";
+
+interface MessageFrameProps {
+  role: "user" | "assistant";
+  error?: boolean;
+  /** The name line; "You" or "Tavrel" unless given. */
+  name?: string;
+  /** Small buttons at the right of the name line. */
+  actions?: ComponentChildren;
+  children: ComponentChildren;
+}
+
+/** One row of the conversation: the avatar circle, the name line and the content column. */
+export function MessageFrame({ role, error = false, name, actions, children }: MessageFrameProps) {
+  const assistant = role === "assistant";
+  const Icon = assistant ? Bot : User;
+  return (
+    <div class={`message-row ${role}${error ? " error" : ""}`}>
+      <span class="message-avatar" aria-hidden="true">
+        <Icon size={16} />
+      </span>
+      <div class="message-content">
+        <div class="message-name">
+          <span>{name ?? (assistant ? "Tavrel" : "You")}</span>
+          {actions && <span class="message-actions">{actions}</span>}
+        </div>
+        {children}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,460 @@
+import "./viewDom";
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { ChatPage } from "../src/chat/ChatPage";
+import type { InteractionCardView } from "../src/chat/ChatStates";
+import {
+  assistantMessage,
+  composerState,
+  datasetCard,
+  decisionCard,
+  fieldsOf,
+  importChoice,
+  liveState,
+  messagesState,
+  pageState,
+  richView,
+  secureForm,
+  tableOf,
+  userMessage,
+} from "./chatFixtures";
+import { click, mount, scrolled, texts } from "./viewDom";
+
+// What a hostile service (or a hostile file's name) could put into any text the view draws.
+const hostile = `<img src=x onerror="globalThis.pwned=1"><script>globalThis.pwned=1</script><b class="hostile">bold</b>`;
+
+function hostileChat() {
+  const interaction: InteractionCardView = { form: false, title: hostile, question: hostile, options: [hostile] };
+  const page = pageState({
+    header: { mode: "agent", tokensText: hostile },
+    notice: hostile,
+    composer: { ...composerState().composer, staged: [{ name: hostile, sizeText: hostile }] },
+    cards: {
+      decision: decisionCard({
+        question: hostile,
+        detail: hostile,
+        options: [{ id: hostile, label: hostile, description: hostile, suggested: true, cancel: false }],
+      }),
+      importChoice: importChoice({
+        heading: hostile,
+        subtitle: hostile,
+        questionLine: hostile,
+        files: [{ name: hostile, detail: hostile, error: hostile }],
+        detectedFields: { names: [hostile], more: hostile },
+        error: hostile,
+        importLabel: hostile,
+        progress: hostile,
+      }),
+      interaction,
+      regenerate: true,
+    },
+  });
+  const messages = messagesState(
+    // A user message is plain text even if an html field came along with it.
+    { ...userMessage(hostile), html: `<p class="hostile">user html</p>` },
+    assistantMessage({
+      html: `<p class="trusted">The core's sanitised answer</p>`,
+      sources: [{ name: hostile }],
+      footer: hostile,
+      datasetCard: datasetCard({
+        sourceName: hostile,
+        countsLine: hostile,
+        badges: [hostile],
+        knowledgeError: hostile,
+        fields: [{ kind: "text", name: hostile, tooltip: hostile, question: hostile }],
+        preview: { headers: [hostile], rows: [[hostile]], note: hostile },
+      }),
+      rich: richView({
+        title: hostile,
+        summary: hostile,
+        metrics: [{ title: hostile, value: hostile, description: hostile }],
+        notes: [{ title: hostile, text: hostile }],
+        charts: [{ title: hostile, bars: [{ label: hostile, percent: 40, valueText: hostile }] }],
+        tables: [{ title: hostile, columns: [hostile], rows: [[hostile]] }],
+      }),
+    }),
+  );
+  const live = liveState({
+    bubble: [{ id: 1, html: `<p class="trusted-live">Streaming</p>` }],
+    working: {
+      heading: hostile,
+      capabilities: hostile,
+      progress: [{ mark: "●", tool: hostile, muted: false, detail: hostile }],
+      findings: [{ title: hostile, tone: "high" }],
+      status: hostile,
+      elapsed: hostile,
+    },
+  });
+  return { "page.chat": page, "chat.messages": messages, "chat.live": live };
+}
+
+function assertNothingInserted(root: HTMLElement) {
+  assert.equal(root.querySelectorAll("script, img, iframe, .hostile").length, 0);
+  for (const element of root.querySelectorAll("*"))
+    for (const attribute of Array.from(element.attributes))
+      assert.ok(!attribute.name.startsWith("on"), `${element.tagName} has ${attribute.name}`);
+}
+
+test("service text is drawn as text everywhere; only an assistant answer's HTML is inserted", () => {
+  const chat = mount(<ChatPage />, hostileChat());
+  const { root } = chat;
+  // Open what is folded away, so that its texts are on screen too.
+  const preview = Array.from(root.querySelectorAll("button")).find((button) => button.textContent === "Preview 5 rows");
+  click(preview ?? null);
+
+  assertNothingInserted(root);
+  assert.equal(texts(root, ".trusted")[0], "The core's sanitised answer");
+  assert.equal(texts(root, ".trusted-live")[0], "Streaming");
+  for (const selector of [
+    ".chat-tokens",
+    ".chat-notice-text",
+    ".message-row.user .message-text",
+    ".source-chip",
+    ".message-footer",
+    ".dataset-name",
+    ".dataset-counts",
+    ".dataset-badge",
+    ".dataset-warning",
+    ".field-name",
+    ".dataset-preview th",
+    ".dataset-preview td",
+    ".dataset-note",
+    ".rich-title",
+    ".rich-summary",
+    ".rich-metric-title",
+    ".rich-metric-value",
+    ".rich-metric-description",
+    ".rich-note-title",
+    ".rich-note-text",
+    ".rich-block-title",
+    ".rich-bar-label",
+    ".rich-bar-value",
+    ".rich-box th",
+    ".rich-box td",
+    ".decision-question",
+    ".decision-card .chat-card-text",
+    ".decision-option-label",
+    ".decision-option-description",
+    ".import-card .chat-card-title",
+    ".import-card .chat-card-text",
+    ".import-question",
+    ".import-file-name",
+    ".import-file-detail",
+    ".import-file-error",
+    ".import-field-name",
+    ".import-field-more",
+    ".import-card .form-error",
+    ".import-card .button.primary",
+    ".import-progress",
+    ".interaction-card .chat-card-title",
+    ".interaction-card .chat-card-text",
+    ".interaction-card .button",
+    ".working-capabilities",
+    ".tool-name",
+    ".tool-detail",
+    ".finding-chip",
+    ".working-status [role=status]",
+    ".working-elapsed",
+    ".staged-name",
+    ".staged-size",
+  ]) {
+    const shown = texts(root, selector);
+    assert.ok(shown.length > 0, `nothing matches ${selector}`);
+    assert.ok(
+      shown.every((text) => text.includes(hostile)),
+      `${selector} shows ${JSON.stringify(shown)}`,
+    );
+  }
+  // The working row's heading is its name line.
+  assert.ok(texts(root, ".message-name").some((text) => text.includes(hostile)));
+  assert.equal((globalThis as { pwned?: number }).pwned, undefined);
+  chat.unmount();
+});
+
+test("the empty page and the secure form draw their texts as text too", () => {
+  const empty = mount(<ChatPage />, {
+    "page.chat": pageState({ empty: { heading: hostile, line: hostile, prompts: [hostile] } }),
+  });
+  assertNothingInserted(empty.root);
+  for (const selector of [".chat-empty-heading", ".chat-empty-line", ".chat-prompt"])
+    assert.deepEqual(texts(empty.root, selector), [hostile], selector);
+  empty.unmount();
+
+  const form = secureForm(
+    { name: hostile, dataUrl: hostile },
+    { title: hostile, intro: hostile, error: hostile, saveLabel: hostile },
+  );
+  form.fields = form.fields.map((field) => ({
+    ...field,
+    label: hostile,
+    placeholder: hostile,
+    choices: field.choices.map((choice) => ({ ...choice, label: hostile })),
+  }));
+  const chat = mount(<ChatPage />, {
+    "page.chat": pageState({ cards: { decision: null, importChoice: null, interaction: form, regenerate: false } }),
+  });
+  assertNothingInserted(chat.root);
+  for (const selector of [
+    ".secure-form .chat-card-title",
+    ".secure-form .chat-card-text",
+    ".secure-field .field-label",
+    "option",
+    ".secure-error",
+    ".secure-actions .button",
+  ])
+    assert.ok(texts(chat.root, selector).every((text) => text === hostile) && texts(chat.root, selector).length > 0, selector);
+  const name = chat.root.querySelector<HTMLInputElement>("input[name=name]");
+  assert.equal(name?.value, hostile);
+  chat.unmount();
+});
+
+test("every control has an accessible name", () => {
+  const chat = mount(<ChatPage />, hostileChat());
+  const form = mount(<ChatPage />, {
+    "page.chat": pageState({ cards: { decision: null, importChoice: null, interaction: secureForm(), regenerate: false } }),
+  });
+  for (const root of [chat.root, form.root]) {
+    for (const button of root.querySelectorAll("button"))
+      assert.ok(button.textContent?.trim() || button.getAttribute("aria-label"), button.outerHTML);
+    for (const control of root.querySelectorAll("input, textarea, select"))
+      assert.ok(control.getAttribute("aria-label") || control.closest("label")?.textContent?.trim(), control.outerHTML);
+  }
+  chat.unmount();
+  form.unmount();
+});
+
+test("assistant messages carry Copy and Open in portal and a footer; user messages neither", () => {
+  const chat = mount(<ChatPage />, {
+    "page.chat": pageState(),
+    "chat.messages": messagesState(
+      userMessage("How many orders?\n  Two lines"),
+      assistantMessage({ footer: "1,234 tokens · 2.5s" }),
+      assistantMessage({ html: "<p>Stopped.</p>", error: true }),
+    ),
+  });
+  const rows = Array.from(chat.root.querySelectorAll(".message-row"));
+  assert.deepEqual(
+    rows.map((row) => [
+      row.querySelector(".message-name span")?.textContent,
+      row.querySelectorAll(".message-actions button").length,
+    ]),
+    [
+      ["You", 0],
+      ["Tavrel", 2],
+      ["Tavrel", 2],
+    ],
+  );
+  assert.equal(rows[0]?.querySelector(".message-text")?.textContent, "How many orders?\n  Two lines");
+  assert.deepEqual(texts(chat.root, ".message-footer"), ["1,234 tokens · 2.5s"]);
+  assert.ok(rows[2]?.classList.contains("error"));
+
+  const copy = rows[2]?.querySelector('button[title="Copy"]') ?? null;
+  const portal = rows[1]?.querySelector('button[title="Open in portal"]') ?? null;
+  assert.equal(portal?.querySelector(".lucide-external-link") !== null, true);
+  click(copy);
+  click(portal);
+  assert.deepEqual(chat.intents, [
+    { page: "chat", name: "copy", args: { index: 2 } },
+    { page: "chat", name: "openPortal", args: {} },
+  ]);
+  chat.unmount();
+});
+
+test("a table shows 5 rows and a toggle for the rest; each table keeps its own state while shown", () => {
+  const toggleOf = (table: Element | undefined) => table?.querySelector(".rich-toggle") ?? null;
+  for (const [rows, toggle] of [
+    [5, null],
+    [6, "1 more"],
+    [50, "45 more"],
+  ] as const) {
+    const chat = mount(<ChatPage />, {
+      "page.chat": pageState(),
+      "chat.messages": messagesState(assistantMessage({ rich: richView({ tables: [tableOf("Orders", rows)] }) })),
+    });
+    const table = chat.root.querySelector(".rich-block") ?? undefined;
+    assert.equal(table?.querySelectorAll("tbody tr").length, 5, `${rows} rows`);
+    assert.equal(toggleOf(table)?.textContent ?? null, toggle, `${rows} rows`);
+    if (toggle) {
+      assert.ok(toggleOf(table)?.querySelector(".lucide-chevron-down"));
+      click(toggleOf(table));
+      assert.equal(toggleOf(table)?.textContent, "Show less");
+      assert.ok(toggleOf(table)?.querySelector(".lucide-chevron-up"));
+      assert.equal(table?.querySelectorAll("tbody tr").length, rows);
+      click(toggleOf(table));
+      assert.equal(toggleOf(table)?.textContent, toggle);
+    }
+    chat.unmount();
+  }
+
+  const twoTables = messagesState(assistantMessage({ rich: richView({ tables: [tableOf("First", 7), tableOf("Second", 8)] }) }));
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": twoTables });
+  const tables = () => Array.from(chat.root.querySelectorAll(".rich-block"));
+  click(toggleOf(tables()[0]));
+  // A later state of the same conversation (a new message came) keeps what the user expanded.
+  chat.set("chat.messages", messagesState(...structuredClone(twoTables).messages, userMessage("and then?")));
+  assert.deepEqual(
+    tables().map((table) => toggleOf(table)?.textContent),
+    ["Show less", "3 more"],
+  );
+  // A table that left the screen starts collapsed when it comes back.
+  chat.set("chat.messages", messagesState());
+  chat.set("chat.messages", structuredClone(twoTables));
+  assert.deepEqual(
+    tables().map((table) => toggleOf(table)?.textContent),
+    ["2 more", "3 more"],
+  );
+  chat.unmount();
+});
+
+test("chart bars are as wide as the percent the core gives, within the track", () => {
+  const chat = mount(<ChatPage />, {
+    "page.chat": pageState(),
+    "chat.messages": messagesState(
+      assistantMessage({
+        rich: richView({
+          charts: [
+            { title: "Data overview", bars: [2, 37.5, 100, 250, -5].map((percent) => ({ label: "x", percent, valueText: "1" })) },
+          ],
+        }),
+      }),
+    ),
+  });
+  assert.deepEqual(
+    Array.from(chat.root.querySelectorAll<HTMLElement>(".rich-bar-fill"), (bar) => bar.style.width),
+    ["2%", "37.5%", "100%", "100%", "0%"],
+  );
+  chat.unmount();
+});
+
+test("the dataset card shows 12 field chips, then a toggle for the rest; its buttons ask questions", () => {
+  const card = (fields: number) =>
+    messagesState(
+      assistantMessage({
+        datasetCard: datasetCard({ fields: fieldsOf(fields), preview: { headers: ["id"], rows: [["1"]], note: "" } }),
+      }),
+    );
+  for (const [fields, toggle] of [
+    [0, null],
+    [12, null],
+    [13, "+1 more"],
+    [20, "+8 more"],
+  ] as const) {
+    const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": card(fields) });
+    const chips = () => chat.root.querySelectorAll(".field-chip:not(.more)").length;
+    const more = () => chat.root.querySelector(".field-chip.more");
+    assert.equal(chips(), Math.min(fields, 12), `${fields} fields`);
+    assert.equal(chat.root.querySelector(".dataset-label") !== null, fields > 0);
+    assert.equal(more()?.textContent ?? null, toggle, `${fields} fields`);
+    if (toggle) {
+      click(more());
+      assert.equal(chips(), fields);
+      assert.equal(more()?.textContent, "Show fewer");
+      click(more());
+      assert.equal(chips(), 12);
+    }
+    chat.unmount();
+  }
+
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": card(4) });
+  const chips = Array.from(chat.root.querySelectorAll(".field-chip"));
+  assert.deepEqual(
+    chips.map((chip) => [chip.className, chip.querySelector(".field-kind")?.textContent, chip.getAttribute("title")]),
+    [
+      ["field-chip kind-number", "number", "Ask about field1"],
+      ["field-chip kind-date", "date", "Ask about field2"],
+      ["field-chip kind-boolean", "boolean", "Ask about field3"],
+      ["field-chip kind-text", "text", "Ask about field4"],
+    ],
+  );
+  const button = (text: string) =>
+    Array.from(chat.root.querySelectorAll(".dataset-actions button")).find((element) => element.textContent === text) ?? null;
+  click(chips[1] ?? null);
+  click(button("Summarise"));
+  click(button("What stands out?"));
+  assert.deepEqual(
+    chat.intents.map((intent) => intent.args["text"]),
+    ["Tell me about field2", datasetCard().summariseQuestion, datasetCard().standsOutQuestion],
+  );
+  assert.equal(chat.root.querySelector(".dataset-preview"), null);
+  click(button("Preview 5 rows"));
+  assert.deepEqual(texts(chat.root, ".dataset-preview td"), ["1"]);
+  click(button("Hide preview"));
+  assert.equal(chat.root.querySelector(".dataset-preview"), null);
+  chat.unmount();
+});
+
+test("the streaming bubble patches its blocks by id and leaves unchanged ones in place", () => {
+  const chat = mount(<ChatPage />, {
+    "page.chat": pageState(),
+    "chat.live": liveState({
+      bubble: [
+        { id: 1, html: "<p>One</p>" },
+        { id: 2, html: "<p>Tw</p>" },
+      ],
+    }),
+  });
+  const blocks = () => Array.from(chat.root.querySelectorAll(".bubble-block"));
+  const [first, second] = blocks();
+  const firstParagraph = first?.firstChild;
+
+  chat.set(
+    "chat.live",
+    liveState({
+      bubble: [
+        { id: 1, html: "<p>One</p>" },
+        { id: 2, html: "<p>Two</p>" },
+        { id: 3, html: "<p>Three</p>" },
+      ],
+    }),
+  );
+  assert.deepEqual(texts(chat.root, ".bubble-block"), ["One", "Two", "Three"]);
+  assert.equal(blocks()[0], first);
+  assert.equal(blocks()[0]?.firstChild, firstParagraph, "an unchanged block keeps its content");
+  assert.equal(blocks()[1], second);
+
+  // A block the core merged away goes; the others keep their elements.
+  const third = blocks()[2];
+  chat.set(
+    "chat.live",
+    liveState({
+      bubble: [
+        { id: 1, html: "<p>One</p>" },
+        { id: 3, html: "<p>Three</p>" },
+      ],
+    }),
+  );
+  assert.deepEqual(blocks(), [first, third]);
+
+  chat.set("chat.live", liveState());
+  assert.equal(chat.root.querySelector(".streaming"), null);
+  chat.unmount();
+});
+
+test("the view scrolls smoothly to the end when messages, the answer, thinking or tools change, not with the ticker", () => {
+  const working = { heading: "Tavrel", capabilities: "", progress: [], findings: [], status: "Thinking...", elapsed: " · 1s" };
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": messagesState(), "chat.live": liveState() });
+  const end = chat.root.querySelector(".chat-end");
+  const scrolls = () => scrolled.splice(0).filter((scroll) => scroll.element === end);
+  scrolls();
+  for (const [name, slice, value, expected] of [
+    ["a message", "chat.messages", messagesState(userMessage("Hi")), 1],
+    ["thinking", "chat.live", liveState({ working }), 1],
+    ["the ticker alone", "chat.live", liveState({ working: { ...working, elapsed: " · 2s" } }), 0],
+    ["a running tool", "chat.live", liveState({ working: { ...working, status: "Working: query_data" } }), 1],
+    ["the answer", "chat.live", liveState({ bubble: [{ id: 1, html: "<p>He</p>" }] }), 1],
+    ["more answer", "chat.live", liveState({ bubble: [{ id: 1, html: "<p>Hello</p>" }] }), 1],
+    ["a decision card", "page.chat", pageState({ cards: { ...pageState().cards, decision: decisionCard() } }), 1],
+    [
+      "the same card, now disabled",
+      "page.chat",
+      pageState({ cards: { ...pageState().cards, decision: decisionCard({ disabled: true }) } }),
+      0,
+    ],
+  ] as const) {
+    chat.set(slice, value);
+    const done = scrolls();
+    assert.equal(done.length, expected, name);
+    for (const scroll of done) assert.deepEqual(scroll.options, { behavior: "smooth", block: "end" }, name);
+  }
+  chat.unmount();
+});
