@@ -5,10 +5,9 @@
 // Run: node --test tests/e2e/browser [--build <dir>] (TAVREL_BUILD_DIR).
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { request } from "node:https";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { buildDir, demoPassword, launchBrowser, root, startServices } from "./services.mjs";
+import { buildDir, launchBrowser, root, sandboxControl, signInToChat, startServices } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const waitMs = 15000;
@@ -17,25 +16,7 @@ let services;
 let browser;
 let tab;
 
-// One POST to the sandbox's control endpoint; its certificate is its own, on loopback.
-function control(path, body) {
-  const url = new URL(`/__sandbox/${path}`, services.sandboxUrl);
-  return new Promise((done, fail) => {
-    const sent = request(
-      url,
-      { method: "POST", rejectUnauthorized: false, headers: { "Content-Type": "application/json" } },
-      (answer) => {
-        const chunks = [];
-        answer.on("data", (chunk) => chunks.push(chunk));
-        answer.on("end", () =>
-          answer.statusCode === 200 ? done() : fail(new Error(`${path}: ${answer.statusCode} ${Buffer.concat(chunks)}`)),
-        );
-      },
-    );
-    sent.on("error", fail);
-    sent.end(JSON.stringify(body));
-  });
-}
+const control = (path, body) => sandboxControl(services, path, body);
 
 // A signed-in tab on the chat, past the human check.
 async function openChat() {
@@ -50,16 +31,7 @@ async function openChat() {
     void dialog.dismiss();
   });
   try {
-    await page.goto(`${services.entry}#/auth`);
-    await page.getByLabel("Email").fill("demo@tavrel.test");
-    await page.getByLabel("Password").fill(demoPassword);
-    await page.locator(".entry-form [data-sandbox-recaptcha] input[type=checkbox]").check();
-    await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
-    await page.getByRole("button", { name: "Sign in", exact: true }).click();
-    await page.waitForFunction(() => window.location.hash === "#/");
-    await page.getByText("Verify you're human").waitFor();
-    await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").check();
-    await page.locator(".composer-check").waitFor({ state: "detached" });
+    await signInToChat(page, services);
   } catch (error) {
     await page.screenshot({ path: join(artifacts, "chat-sign-in-failed.png") }).catch(() => {});
     throw error;

@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
+import { request } from "node:https";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
@@ -91,4 +92,38 @@ export async function startServices(buildDir) {
       rmSync(folder, { recursive: true, force: true });
     },
   };
+}
+
+/** One POST to the sandbox's control endpoint; its certificate is its own, on loopback. */
+export function sandboxControl(services, path, body) {
+  const url = new URL(`/__sandbox/${path}`, services.sandboxUrl);
+  return new Promise((done, fail) => {
+    const sent = request(
+      url,
+      { method: "POST", rejectUnauthorized: false, headers: { "Content-Type": "application/json" } },
+      (answer) => {
+        const chunks = [];
+        answer.on("data", (chunk) => chunks.push(chunk));
+        answer.on("end", () =>
+          answer.statusCode === 200 ? done() : fail(new Error(`${path}: ${answer.statusCode} ${Buffer.concat(chunks)}`)),
+        );
+      },
+    );
+    sent.on("error", fail);
+    sent.end(JSON.stringify(body));
+  });
+}
+
+/** Signs the demo user in and passes the chat's human check, leaving the page on the chat. */
+export async function signInToChat(page, services) {
+  await page.goto(`${services.entry}#/auth`);
+  await page.getByLabel("Email").fill("demo@tavrel.test");
+  await page.getByLabel("Password").fill(demoPassword);
+  await page.locator(".entry-form [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
+  await page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await page.waitForFunction(() => window.location.hash === "#/");
+  await page.getByText("Verify you're human").waitFor();
+  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator(".composer-check").waitFor({ state: "detached" });
 }
