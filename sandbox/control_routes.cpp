@@ -20,6 +20,15 @@ Response addScript(const SandboxServices& services, const Request& request) {
   return done();
 }
 
+Response setRateLimit(const SandboxServices& services, const Request& request) {
+  try {
+    services.rateLimits.set(parseBody(request.body()));
+  } catch (const std::invalid_argument& e) {
+    return Response::json(http::status::bad_request, Json{{"error", e.what()}});
+  }
+  return done();
+}
+
 Response listRequests(const SandboxServices& services, const Request& request) {
   Json entries = Json::array();
   for (const auto& entry : services.requests.of(request.query("path").value_or("")))
@@ -40,9 +49,12 @@ void addControlRoutes(Router& router, const SandboxServices& services) {
   };
   route(http::verb::post, "script",
         [&services](const Request& request) { return addScript(services, request); });
+  route(http::verb::post, "rate-limit",
+        [&services](const Request& request) { return setRateLimit(services, request); });
   route(http::verb::post, "reset", [&services](const Request&) {
     services.scripts.clear();
     services.requests.clear();
+    services.rateLimits.clear();
     return done();
   });
   route(http::verb::get, "requests",

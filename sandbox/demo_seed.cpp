@@ -1,5 +1,7 @@
 #include "sandbox/demo_seed.hpp"
 
+#include "sandbox/appwrite_ids.hpp"
+#include "sandbox/knowledge_store.hpp"
 #include "sandbox/workspace_records.hpp"
 
 namespace tavrel::sandbox {
@@ -16,10 +18,31 @@ UserRecord demoAccount(const SandboxServices& services, const std::string& passw
   return services.accounts.create("unique()", kDemoEmail, password, "Demo User");
 }
 
+// The demo user's knowledge dataset (an `llm_user_settings` document) with two documents.
+void seedKnowledge(const SandboxServices& services, const UserRecord& user) {
+  if (!knowledgeDatasetsOf(services, user.id).empty()) return;
+  const auto datasetId = "kb-" + uniqueId(services.clock);
+  StoredDocument settings{services.options.databaseId,
+                          std::string(kKnowledgeSettings),
+                          uniqueId(services.clock),
+                          Json{{"userId", user.id},
+                               {"datasetId", datasetId},
+                               {"name", "Demo knowledge base"},
+                               {"maxDocuments", 100}},
+                          ownerPermissions(user.id),
+                          user.id};
+  settings.createdMs = settings.updatedMs = services.clock.nowMs();
+  services.documents.insert(settings);
+  addKnowledgeDocument(services, datasetId, user.id, "Returns policy.pdf", "application/pdf", 48213);
+  addKnowledgeDocument(services, datasetId, user.id, "Support playbook.docx",
+                       "application/vnd.openxmlformats-officedocument.wordprocessingml.document", 23120);
+}
+
 }  // namespace
 
 void seedDemo(const SandboxServices& services, const std::string& password) {
   const auto user = demoAccount(services, password);
+  seedKnowledge(services, user);
   if (!services.documents.organisationsOf(services.options.databaseId, user.id).empty()) return;
   addWorkspace(services, user, kOrganisationName);
 }

@@ -76,7 +76,14 @@ Response listDocuments(const SandboxServices& services, const Request& request, 
   return Response::json(http::status::ok, Json{{"total", total}, {"documents", std::move(page)}});
 }
 
+AppwriteError rateLimitExceeded() {
+  return AppwriteError(
+      429, "general_rate_limit_exceeded",
+      "Rate limit for the current endpoint has been exceeded. Please try again after some time.");
+}
+
 Response createDocument(const SandboxServices& services, const Request& request, const Target& target) {
+  if (services.rateLimits.refuses(target.collectionId)) throw rateLimitExceeded();
   const auto body = appwriteBody(request);
   const auto requestedId = textParam(body, "documentId");
   StoredDocument document{target.databaseId, target.collectionId,

@@ -11,6 +11,7 @@
 #include "sandbox/demo_seed.hpp"
 #include "sandbox/document_routes.hpp"
 #include "sandbox/human_check_routes.hpp"
+#include "sandbox/knowledge_routes.hpp"
 #include "sandbox/onboarding_routes.hpp"
 #include "sandbox/portal_routes.hpp"
 #include "sandbox/settings_routes.hpp"
@@ -47,7 +48,8 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
       auth_(accounts_, jwts_, options_.projectId),
       documents_(db_),
       settings_(db_, clock_),
-      services_{options_, clock_, accounts_, jwts_, auth_, documents_, settings_, scripts_, requests_},
+      services_{options_,   clock_,    accounts_, jwts_,     auth_,
+                documents_, settings_, scripts_,  requests_, rateLimits_},
       humanChecks_(clock_),
       registrationAgent_(services_),
       agentBackend_(services_, db_),
@@ -56,6 +58,7 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
   addAccountRoutes(router_, services_);
   addDocumentRoutes(router_, services_);
   addSettingsRoutes(router_, services_);
+  addKnowledgeRoutes(router_, services_);
   addControlRoutes(router_, services_);
   addHumanCheckRoutes(router_, humanChecks_);
   addOnboardingRoutes(router_, services_, humanChecks_, registrationAgent_);

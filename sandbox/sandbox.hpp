@@ -44,6 +44,7 @@ class Sandbox {
   SettingsStore settings_;
   FaultScripts scripts_;
   RequestLog requests_;
+  WriteRateLimit rateLimits_;
   SandboxServices services_;
   HumanCheckTokens humanChecks_;
   RegistrationAgent registrationAgent_;

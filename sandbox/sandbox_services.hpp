@@ -9,6 +9,7 @@
 #include "sandbox/request_log.hpp"
 #include "sandbox/sandbox_options.hpp"
 #include "sandbox/settings_store.hpp"
+#include "sandbox/write_rate_limit.hpp"
 
 namespace tavrel::sandbox {
 
@@ -22,6 +23,7 @@ struct SandboxServices {
   SettingsStore& settings;
   FaultScripts& scripts;
   RequestLog& requests;
+  WriteRateLimit& rateLimits;
 };
 
 }  // namespace tavrel::sandbox

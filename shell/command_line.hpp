@@ -17,6 +17,7 @@ inline constexpr const char* kUsage =
     "Usage: tavrel-agent [--automation]          open the window\n"
     "       tavrel-agent --serve [--port N]      serve the interface to this machine's browser\n"
     "       tavrel-agent --check --email ADDRESS check the services (password on standard input)\n"
+    "       tavrel-agent profile [--json] FILE...  print the summary the agent gets of each file\n"
     "       tavrel-agent --version | --help\n";
 
 // The command line, or nothing when it is not one of the forms of kUsage.

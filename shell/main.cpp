@@ -1,9 +1,11 @@
-// tavrel-agent: the desktop window (default), the web host (--serve) or a check of the
-// configured services from the command line (--check).
+// tavrel-agent: the desktop window (default), the web host (--serve), a check of the
+// configured services from the command line (--check) or the profile of files (profile).
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/app/config.hpp"
+#include "core/app/profile_command.hpp"
 #include "core/platform/log.hpp"
 #include "shell/account_check.hpp"
 #include "shell/command_line.hpp"
@@ -12,6 +14,9 @@
 
 int main(int argc, char** argv) {
   using namespace tavrel;
+  // Profiling files from the command line needs no window and no display.
+  if (argc > 1 && std::string(argv[1]) == "profile")
+    return runProfileCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   auto line = parseCommandLine(argc, argv);
   if (!line) {
     std::cerr << kUsage;

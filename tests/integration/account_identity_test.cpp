@@ -155,15 +155,32 @@ TEST_F(AccountIdentityTest, WorkspaceAndKnowledgeBaseRecords) {
   EXPECT_EQ(workspace->email, sandbox->demoEmail());
   EXPECT_FALSE(workspace->organisationId.empty());
 
+  // The demo seed's knowledge dataset.
   auto record = run(app->identity().loadKnowledgeBaseRecord());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->userId, workspace->userId);
-  run(app->account().createDocument("llm_user_settings", "kb-demo",
-                                    json{{"userId", workspace->userId},
-                                         {"dataset_id", "ds1"},
-                                         {"api_key", "k"},
-                                         {"name", "Main"},
-                                         {"max_documents", 40}}));
+  EXPECT_TRUE(record->datasetId.value_or("").starts_with("kb-"));
+  EXPECT_EQ(record->name, "Demo knowledge base");
+
+  const auto settings = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") +
+                        "/collections/llm_user_settings/documents";
+  const auto listOf = [](json documents) {
+    return json::array(
+        {{{"status", 200}, {"body", {{"total", documents.size()}, {"documents", documents}}}}});
+  };
+  sandbox->script(settings, "GET", listOf(json::array()));
+  record = run(app->identity().loadKnowledgeBaseRecord());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->userId, workspace->userId);
+  EXPECT_FALSE(record->datasetId);
+
+  // The other spellings of the fields.
+  sandbox->script(settings, "GET",
+                  listOf(json::array({{{"userId", workspace->userId},
+                                       {"dataset_id", "ds1"},
+                                       {"api_key", "k"},
+                                       {"name", "Main"},
+                                       {"max_documents", 40}}})));
   record = run(app->identity().loadKnowledgeBaseRecord());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->datasetId, "ds1");

@@ -59,7 +59,8 @@ class ImportChoiceCard {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  // Shared with a running import, which may outlive the card (its answers were on their way).
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace tavrel

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/chat/profile/tabular_contents.hpp"
+#include "core/services/json_text.hpp"
+
+namespace tavrel {
+
+inline constexpr const char* kDataRecordCollection = "integration_data";
+// Rows of a file stored as data records; the rest is told by the summary record.
+inline constexpr std::size_t kStoredRowLimit = 300;
+
+// One document of `integration_data`, as a file import writes it.
+struct DataRecord {
+  std::string integrationId;
+  std::string endpointId;  // type, "_" and the full file name
+  std::string sourceType;  // "csv" or "excel"
+  std::string dataType;    // the file name without its extension
+  std::string organisationId;
+  std::string rawData;  // JSON text of the record's contents
+  std::string recordKey;
+  std::string label;
+  std::string syncedAt;
+};
+
+// What every record of one imported file shares.
+struct ImportedFileRecords {
+  std::string integrationId;
+  std::string fileName;    // with its extension
+  std::string sourceType;  // "csv" or "excel"
+  std::string sourceName;  // the file name without its extension
+  std::string organisationId;
+};
+
+// The record of data row `row` (zero-based): its header-to-text pairs in header order, then
+// `_rowIndex` and `_totalRows`. `builtAtMs` is when the record was built.
+DataRecord rowRecord(const ImportedFileRecords& file, const TabularContents& contents, std::size_t row,
+                     std::int64_t builtAtMs);
+// The record that stands for the rows beyond the stored ones.
+DataRecord summaryRecord(const ImportedFileRecords& file, const TabularContents& contents,
+                         std::int64_t builtAtMs);
+
+// The document's data as the document service takes it.
+json dataRecordDocument(const DataRecord& record);
+
+}  // namespace tavrel

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/chat/import/import_services.hpp"
+#include "core/chat/profile/staged_file.hpp"
+#include "core/services/integrations_config.hpp"
+
+namespace tavrel {
+
+// What importing one spreadsheet as a data source gives.
+struct DataSourceImport {
+  std::string integrationId;
+  std::string sourceName;
+  std::size_t rowCount = 0;
+  std::size_t storedRows = 0;
+  std::vector<std::string> headers;
+};
+
+// Rows stored so far of those to store; told once the configuration is written and after each row.
+using ImportProgress = std::function<void(std::size_t stored, std::size_t toStore)>;
+
+// The integration entry of an imported file ("csv" or "excel"): no credentials, no endpoints,
+// synchronised now (`syncedAt`, ISO 8601 UTC).
+IntegrationEntry fileIntegrationEntry(const std::string& id, const std::string& name, const std::string& type,
+                                      bool aiFeed, bool knowledge, const std::string& syncedAt);
+
+// The file becomes a file integration of the workspace (written before any row) and its first
+// 300 data rows data records, one after another, with a summary record when it has more.
+// Throws with the message the import-choice card shows.
+Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
+                                              bool knowledge = false, ImportProgress progress = {});
+
+}  // namespace tavrel

@@ -1,0 +1,303 @@
+#include "core/chat/import/import_choice_card.hpp"
+
+#include <boost/asio/this_coro.hpp>
+#include <random>
+
+#include "core/chat/import/background_profiler.hpp"
+#include "core/chat/import/data_source_import.hpp"
+#include "core/chat/import/import_announcement.hpp"
+#include "core/chat/import/knowledge_upload.hpp"
+#include "core/chat/profile/file_names.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::size_t kDetectedFields = 10;
+
+struct CardFile {
+  std::uint64_t id = 0;
+  StagedFile file;
+  std::optional<FileProfile> profile;
+  std::optional<std::string> error;
+};
+
+bool anyProfile(const std::vector<CardFile>& files) {
+  return std::any_of(files.begin(), files.end(), [](const CardFile& f) { return f.profile.has_value(); });
+}
+
+std::string messageOf(const std::exception& e, const char* fallback) {
+  const std::string message = e.what();
+  return message.empty() ? fallback : message;
+}
+
+bool isCancellation(const std::exception& e) {
+  const auto* system = dynamic_cast<const boost::system::system_error*>(&e);
+  return system && system->code() == asio::error::operation_aborted;
+}
+
+// A failure that came from the awaiting coroutine being cancelled (the page left the screen)
+// ends the import; it is not a failure of the file.
+Task<void> rethrowIfCancelled(const std::exception_ptr& failure) {
+  const auto state = co_await asio::this_coro::cancellation_state;
+  if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+struct ImportChoiceCard::State {
+  State(PageContext& context, std::function<void()> changed)
+      : context(context),
+        changed(std::move(changed)),
+        random(std::random_device{}()),
+        profiler(context.executor()) {}
+
+  void notify() const {
+    if (attached && changed) changed();
+  }
+  bool isCurrent(std::uint64_t card) const { return attached && open && generation == card; }
+  void apply(std::uint64_t card, const std::vector<std::uint64_t>& ids, std::vector<ProfileOutcome> outcomes);
+  void reset() {
+    open = false;
+    ++generation;
+    files.clear();
+    question.clear();
+    analytics = knowledge = feed = busy = false;
+    error.clear();
+    progress.clear();
+  }
+
+  PageContext& context;
+  std::function<void()> changed;
+  bool attached = true;  // false once the card is gone
+  bool open = false;
+  std::uint64_t generation = 0;  // which card: a replaced or closed card ignores late results
+  std::uint64_t nextFileId = 0;
+  std::vector<CardFile> files;
+  std::string question;
+  bool analytics = false;
+  bool knowledge = false;
+  bool feed = false;
+  bool busy = false;
+  std::string error;
+  std::string progress;
+  std::mt19937_64 random;
+  BackgroundProfiler profiler;
+};
+
+void ImportChoiceCard::State::apply(std::uint64_t card, const std::vector<std::uint64_t>& ids,
+                                    std::vector<ProfileOutcome> outcomes) {
+  if (!isCurrent(card)) return;
+  for (std::size_t i = 0; i < ids.size() && i < outcomes.size(); ++i) {
+    const auto it =
+        std::find_if(files.begin(), files.end(), [&](const CardFile& f) { return f.id == ids[i]; });
+    if (it == files.end()) continue;  // removed meanwhile
+    it->profile = std::move(outcomes[i].profile);
+    it->error = std::move(outcomes[i].error);
+  }
+  const bool profiled = anyProfile(files);
+  analytics = analytics && profiled;
+  if (!profiled) knowledge = true;
+  notify();
+}
+
+ImportChoiceCard::ImportChoiceCard(PageContext& context, std::function<void()> changed)
+    : state_(std::make_shared<State>(context, std::move(changed))) {}
+
+ImportChoiceCard::~ImportChoiceCard() {
+  state_->attached = false;
+}
+
+bool ImportChoiceCard::isOpen() const {
+  return state_->open;
+}
+
+bool ImportChoiceCard::busy() const {
+  return state_->open && state_->busy;
+}
+
+void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question, ImportIntent intent) {
+  auto& state = *state_;
+  state.reset();
+  if (files.empty()) return;
+  const bool spreadsheet =
+      std::any_of(files.begin(), files.end(), [](const StagedFile& f) { return isSpreadsheetName(f.name); });
+  const bool knowledgeIntent = intent == ImportIntent::Knowledge;
+  state.open = true;
+  state.question = std::move(question);
+  state.analytics = !knowledgeIntent && spreadsheet;
+  state.knowledge = knowledgeIntent || !spreadsheet;
+  std::vector<std::uint64_t> ids;
+  for (auto& file : files) {
+    ids.push_back(state.nextFileId++);
+    state.files.push_back(CardFile{.id = ids.back(), .file = file});
+  }
+  state.profiler.profile(std::move(files), [&state, card = state.generation,
+                                            ids = std::move(ids)](std::vector<ProfileOutcome> outcomes) {
+    state.apply(card, ids, std::move(outcomes));
+  });
+}
+
+void ImportChoiceCard::close() {
+  state_->reset();
+}
+
+void ImportChoiceCard::toggle(std::string_view choice, bool value) {
+  auto& state = *state_;
+  if (!state.open || state.busy) return;
+  if (choice == "analytics") state.analytics = value;
+  if (choice == "knowledge") state.knowledge = value;
+  if (choice == "feed") state.feed = value;
+}
+
+void ImportChoiceCard::removeFile(std::size_t index) {
+  auto& state = *state_;
+  if (!state.open || state.busy || index >= state.files.size()) return;
+  state.files.erase(state.files.begin() + static_cast<std::ptrdiff_t>(index));
+  if (state.files.empty()) {
+    state.reset();
+    return;
+  }
+  state.analytics = state.analytics && anyProfile(state.files);
+}
+
+std::vector<StagedFile> ImportChoiceCard::files() const {
+  std::vector<StagedFile> staged;
+  for (const auto& file : state_->files) staged.push_back(file.file);
+  return staged;
+}
+
+const std::string& ImportChoiceCard::question() const {
+  return state_->question;
+}
+
+Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
+  const auto state = state_;  // the import may outlive the card
+  if (!state->open || state->busy) co_return std::nullopt;
+  if (!state->analytics && !state->knowledge) {
+    state->error = "Choose Analytics, AI Knowledge, or both.";
+    co_return std::nullopt;
+  }
+  const auto card = state->generation;
+  const auto files = state->files;
+  const bool analytics = state->analytics, knowledge = state->knowledge, feed = state->feed;
+  const auto question = state->question;
+  ImportServices services{state->context.identity(), state->context.api(), state->context.account(),
+                          state->context.clock(), state->random};
+  state->busy = true;
+  state->error.clear();
+  state->notify();
+
+  const ImportProgress progress = [state, card](std::size_t stored, std::size_t toStore) {
+    if (!state->isCurrent(card)) return;
+    state->progress = std::to_string(stored) + " of " + std::to_string(toStore) + " rows";
+    state->notify();
+  };
+  const auto stillThere = [&state] {
+    if (!state->attached) throw boost::system::system_error(asio::error::operation_aborted);
+  };
+
+  std::vector<ImportedDataset> records;
+  std::vector<std::string> failures;
+  try {
+    for (const auto& entry : files) {
+      const bool toAnalytics = analytics && entry.profile.has_value();
+      if (!toAnalytics && !knowledge) continue;
+      std::optional<DataSourceImport> imported;
+      if (toAnalytics) {
+        std::exception_ptr failure;
+        try {
+          imported = co_await importFileAsDataSource(services, entry.file, feed, knowledge, progress);
+        } catch (const std::exception& e) {
+          if (isCancellation(e)) throw;
+          failure = std::current_exception();
+          failures.push_back(entry.file.name + ": " + messageOf(e, "Import failed"));
+        }
+        if (failure) co_await rethrowIfCancelled(failure);
+        stillThere();
+        if (state->isCurrent(card)) state->progress.clear();
+        if (failure) continue;
+      }
+      KnowledgeOutcome outcome;
+      if (knowledge) {
+        std::exception_ptr failure;
+        try {
+          co_await uploadFileToKnowledge(services, entry.file);
+          outcome.uploaded = true;
+        } catch (const std::exception& e) {
+          if (isCancellation(e)) throw;
+          failure = std::current_exception();
+          outcome.error = messageOf(e, "Could not upload to AI Knowledge.");
+        }
+        if (failure) co_await rethrowIfCancelled(failure);
+        stillThere();
+      }
+      records.push_back(importedDatasetOf(entry.file, entry.profile, imported, feed, outcome));
+    }
+  } catch (...) {
+    if (state->isCurrent(card)) {
+      state->busy = false;
+      state->progress.clear();
+    }
+    throw;
+  }
+
+  if (records.empty()) {
+    if (state->isCurrent(card)) {
+      state->busy = false;
+      state->error = failures.empty() ? "Nothing was imported." : failures.front();
+      for (std::size_t i = 1; i < failures.size(); ++i) state->error += " " + failures[i];
+    }
+    co_return std::nullopt;
+  }
+  ImportResult result{.records = records, .question = question};
+  for (auto& record : records) result.messages.push_back(announcementMessage(std::move(record)));
+  if (!failures.empty()) result.messages.push_back(importFailuresMessage(failures));
+  if (state->isCurrent(card)) state->reset();
+  co_return result;
+}
+
+json ImportChoiceCard::viewState() const {
+  const auto& state = *state_;
+  if (!state.open) return nullptr;
+  json files = json::array();
+  const CardFile* firstProfiled = nullptr;
+  for (const auto& entry : state.files) {
+    std::string detail = "document";
+    if (entry.profile) {
+      detail = std::to_string(entry.profile->rowCount) + " rows · " +
+               std::to_string(entry.profile->headers.size()) + " fields";
+      if (!firstProfiled) firstProfiled = &entry;
+    }
+    files.push_back({{"name", entry.file.name}, {"detail", detail}, {"error", entry.error.value_or("")}});
+  }
+  json detected = nullptr;
+  if (firstProfiled) {
+    const auto& fields = firstProfiled->profile->fields;
+    json names = json::array();
+    for (std::size_t i = 0; i < std::min(kDetectedFields, fields.size()); ++i)
+      names.push_back(fields[i].name);
+    detected = {{"names", std::move(names)},
+                {"more", fields.size() > kDetectedFields
+                             ? "+" + std::to_string(fields.size() - kDetectedFields) + " more"
+                             : std::string()}};
+  }
+  const auto count = state.files.size();
+  return json{
+      {"heading", "Add " + (count == 1 ? std::string("this file") : std::to_string(count) + " files") +
+                      " to your workspace"},
+      {"subtitle", "Choose how Tavrel should use it. Nothing is saved until you import."},
+      {"questionLine", state.question.empty() ? "" : "Then: “" + state.question + "”"},
+      {"files", std::move(files)},
+      {"detectedFields", std::move(detected)},
+      {"showDataChoices", firstProfiled != nullptr},
+      {"analytics", state.analytics},
+      {"knowledge", state.knowledge},
+      {"feed", state.feed},
+      {"error", state.error},
+      {"busy", state.busy},
+      {"importLabel", state.busy ? "Importing..." : "Import"},
+      {"progress", state.busy ? state.progress : ""},
+      {"importDisabled", state.busy || (!state.analytics && !state.knowledge)}};
+}
+
+}  // namespace tavrel

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "core/chat/import/import_services.hpp"
+#include "core/chat/profile/staged_file.hpp"
+
+namespace tavrel {
+
+// What uploading one file to AI Knowledge gives.
+struct KnowledgeUpload {
+  std::string documentId;
+  std::string datasetId;
+  std::string sourceName;  // the full file name
+};
+
+// The file's bytes in standard Base64, with padding, without line breaks.
+std::string readFileAsBase64(const StagedFile& file);
+
+// Uploads the file to the user's knowledge dataset (the first of their `llm_user_settings`).
+// Throws with the message the chat shows as the record's knowledge error.
+Task<KnowledgeUpload> uploadFileToKnowledge(ImportServices services, StagedFile file);
+
+}  // namespace tavrel
