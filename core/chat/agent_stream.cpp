@@ -60,8 +60,10 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
   }
   body["mode"] = request.mode.value_or("chat");
 
-  HttpRequest http{
-      .method = "POST", .url = api.apiUrl() + "/ai/chat", .body = toJsonText(body), .credentials = "include"};
+  HttpRequest http{.method = "POST",
+                   .url = api.apiUrl() + "/ai/chat",
+                   .body = requestBody(toJsonText(body)),
+                   .credentials = "include"};
   http.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : auth) setHeader(http.headers, header.name, header.value);
 

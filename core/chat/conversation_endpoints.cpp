@@ -71,7 +71,7 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
   HttpRequest request{.method = std::move(method), .url = api_.apiUrl() + path, .credentials = "include"};
   request.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : auth) setHeader(request.headers, header.name, header.value);
-  if (body) request.body = toJsonText(*body);
+  if (body) request.body = requestBody(toJsonText(*body));
   Answer answer;
   try {
     auto response = co_await api_.routedFetch().fetch(std::move(request));

@@ -9,9 +9,8 @@ namespace {
 constexpr std::string_view kStandard = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kUrl = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-std::string encode(std::string_view bytes, std::string_view alphabet, bool pad) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+void encode(std::string& out, std::string_view bytes, std::string_view alphabet, bool pad) {
+  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16 |
@@ -28,7 +27,6 @@ std::string encode(std::string_view bytes, std::string_view alphabet, bool pad) 
     if (rest == 2) out.push_back(alphabet[(n >> 6) & 63]);
     if (pad) out.append(rest == 1 ? "==" : "=");
   }
-  return out;
 }
 
 std::optional<std::string> decode(std::string_view text, std::string_view alphabet) {
@@ -58,13 +56,20 @@ std::optional<std::string> decode(std::string_view text, std::string_view alphab
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
-  return encode(bytes, kStandard, true);
+  std::string out;
+  encode(out, bytes, kStandard, true);
+  return out;
+}
+void appendBase64(std::string& out, std::string_view bytes) {
+  encode(out, bytes, kStandard, true);
 }
 std::optional<std::string> base64Decode(std::string_view text) {
   return decode(text, kStandard);
 }
 std::string base64UrlEncode(std::string_view bytes) {
-  return encode(bytes, kUrl, false);
+  std::string out;
+  encode(out, bytes, kUrl, false);
+  return out;
 }
 std::optional<std::string> base64UrlDecode(std::string_view text) {
   return decode(text, kUrl);

@@ -22,7 +22,7 @@ Task<json> AccountService::call(std::string method, std::string path, std::optio
   };
   if (body) {
     request.headers.push_back({"Content-Type", "application/json"});
-    request.body = toJsonText(*body);
+    request.body = requestBody(toJsonText(*body));
   }
 
   HttpResponse response;

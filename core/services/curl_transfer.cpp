@@ -57,7 +57,7 @@ CurlTransfer::CurlTransfer(asio::io_context& io, Setup setup, HttpRequest reques
       easy_(curl_easy_init()) {
   if (!easy_) throw HttpError(HttpError::Kind::Network, "Could not start the request");
   // Like a browser, a bodiless POST or PUT still says that its body is empty.
-  if (!requestBody_ && (method_ == "POST" || method_ == "PUT")) requestBody_.emplace();
+  if (!requestBody_ && (method_ == "POST" || method_ == "PUT")) requestBody_ = requestBody({});
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));

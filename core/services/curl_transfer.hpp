@@ -61,7 +61,7 @@ class CurlTransfer final : public HttpBody, public std::enable_shared_from_this<
   Setup setup_;
   std::string method_;
   HttpHeaders requestHeaders_;
-  std::optional<std::string> requestBody_;
+  RequestBody requestBody_;
   std::string url_;  // of the current hop
   std::string logName_;
   CURL* easy_;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/platform/asio.hpp"
@@ -23,11 +24,18 @@ void setHeader(HttpHeaders& headers, std::string name, std::string value);
 // Removes every header called `name` (case-insensitively).
 void removeHeader(HttpHeaders& headers, std::string_view name);
 
+// A request body, built once and shared read-only by every transport and retry that sends it:
+// an upload's body can be tens of MiB. Null means no body.
+using RequestBody = std::shared_ptr<const std::string>;
+inline RequestBody requestBody(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
+}
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
   HttpHeaders headers;
-  std::optional<std::string> body;
+  RequestBody body;
   // The web view's credentials mode ("include", "same-origin", "omit"); the HTTP service
   // ignores it, the view's own fetch honours it.
   std::string credentials;

@@ -13,7 +13,7 @@ Task<HttpResponse> UnreachableTransport::send(HttpRequest) {
 
 Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
   if (shellHttp_) {
-    HttpRequest shellRequest = request;
+    HttpRequest shellRequest = request;  // shares the body, kept for the fallback
     shellRequest.credentials.clear();
     std::exception_ptr failure;
     try {

@@ -72,13 +72,13 @@ Task<json> ServiceClient::apiGet(std::string path) {
 
 Task<json> ServiceClient::apiPost(std::string path, std::optional<json> body) {
   RequestOptions options{.method = "POST"};
-  if (body) options.body = toJsonText(*body);
+  if (body) options.body = requestBody(toJsonText(*body));
   return apiRequest(std::move(path), std::move(options));
 }
 
 Task<json> ServiceClient::apiPut(std::string path, std::optional<json> body) {
   RequestOptions options{.method = "PUT"};
-  if (body) options.body = toJsonText(*body);
+  if (body) options.body = requestBody(toJsonText(*body));
   return apiRequest(std::move(path), std::move(options));
 }
 

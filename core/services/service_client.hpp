@@ -15,7 +15,7 @@ class AccountService;
 struct RequestOptions {
   std::string method = "GET";
   HttpHeaders headers;
-  std::optional<std::string> body;
+  RequestBody body;  // kept for the retry on 401, never copied
 };
 
 // The client of the Tavrel API: attaches the user's credential (a JWT from the account service,

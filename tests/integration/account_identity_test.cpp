@@ -195,16 +195,21 @@ class RecordingViewFetch final : public HttpTransport {
   Task<HttpResponse> send(HttpRequest request) override {
     urls.push_back(request.url);
     credentials = request.credentials;
+    body = request.body ? *request.body : "";
     co_return HttpResponse{.status = 204, .statusText = "No Content", .url = request.url};
   }
   std::vector<std::string> urls;
   std::string credentials;
+  std::string body;
 };
 
 TEST_F(AccountIdentityTest, AddressesOffTheAllowlistGoThroughTheViewsFetch) {
   RecordingViewFetch view;
   RoutedFetch routed(&app->http(), view);
-  HttpRequest request{.url = "https://elsewhere.test/data", .credentials = "include"};
+  HttpRequest request{.method = "POST",
+                      .url = "https://elsewhere.test/data",
+                      .body = requestBody(R"({"q":1})"),
+                      .credentials = "include"};
   auto direct = [&]() -> Task<void> { co_await app->http().send(request); };
   try {
     run(direct());
@@ -216,6 +221,7 @@ TEST_F(AccountIdentityTest, AddressesOffTheAllowlistGoThroughTheViewsFetch) {
   EXPECT_EQ(response.status, 204);
   EXPECT_EQ(view.urls, std::vector<std::string>{"https://elsewhere.test/data"});
   EXPECT_EQ(view.credentials, "include");
+  EXPECT_EQ(view.body, R"({"q":1})");  // the HTTP service tried it first
 }
 
 }  // namespace

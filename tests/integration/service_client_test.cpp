@@ -42,6 +42,17 @@ TEST_F(ServiceClientTest, RetriesA401OnceWithOneFreshToken) {
   EXPECT_EQ(sandbox->requestCount("/api/settings"), 5);
 }
 
+TEST_F(ServiceClientTest, TheRetryOnA401SendsTheSameBody) {
+  signIn(*app);
+  const SettingScope mine{run(app->identity().currentUserId()), std::nullopt};
+  const auto before = sandbox->requestCount("/api/settings");
+  sandbox->script("/api/settings", "POST",
+                  json::array({{{"status", 401}, {"body", {{"error", "Token expired"}}}}}));
+  run(setSetting(app->api(), "test_retried", {{"text", "sent twice"}}, mine));
+  EXPECT_EQ(sandbox->requestCount("/api/settings"), before + 2);
+  EXPECT_EQ(run(getSetting(app->api(), "test_retried", mine)), (json{{"text", "sent twice"}}));
+}
+
 TEST_F(ServiceClientTest, ExpiredTokensAreRenewedThroughTheRetry) {
   signIn(*app);
   run(app->api().apiGet("/settings"));

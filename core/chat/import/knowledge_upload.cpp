@@ -60,8 +60,8 @@ Task<KnowledgeUpload> uploadFileToKnowledge(ImportServices services, StagedFile 
     throw std::runtime_error(
         "No knowledge dataset is configured for this account. Set one up in the portal AI settings first.");
 
-  // The Base64 text is the body's bulk: it is written into the body once, never copied through
-  // a JSON value (it needs no escaping).
+  // The Base64 text is the body's bulk: it is encoded straight into the body, never copied through
+  // a JSON value (it needs no escaping), and the body is shared, not copied, on its way out.
   const ordered_json head{{"action", "uploadDocument"},
                           {"datasetId", datasetId},
                           {"fileName", file.name},
@@ -70,8 +70,10 @@ Task<KnowledgeUpload> uploadFileToKnowledge(ImportServices services, StagedFile 
   const std::string_view opening = ",\"base64\":\"", closing = "\"}";
   std::string body;
   body.reserve(fields.size() + opening.size() + (file.size() + 2) / 3 * 4 + closing.size());
-  body.append(fields, 0, fields.size() - 1).append(opening).append(readFileAsBase64(file)).append(closing);
-  RequestOptions options{.method = "POST", .body = std::move(body)};
+  body.append(fields, 0, fields.size() - 1).append(opening);
+  appendBase64(body, file.bytes());
+  body.append(closing);
+  RequestOptions options{.method = "POST", .body = requestBody(std::move(body))};
   const auto answer = co_await services.api.apiRequest("/agent/knowledge", std::move(options));
   auto documentId = documentIdOf(answer);
   if (documentId.empty()) throw std::runtime_error("Dify accepted the upload but returned no document id.");

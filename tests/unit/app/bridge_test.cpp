@@ -155,8 +155,10 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   std::string body;
   bool done = false;
   auto fetch = [&]() -> Task<void> {
-    HttpRequest request{
-        .method = "POST", .url = "https://elsewhere.test/x", .body = "{}", .credentials = "include"};
+    HttpRequest request{.method = "POST",
+                        .url = "https://elsewhere.test/x",
+                        .body = requestBody("{}"),
+                        .credentials = "include"};
     response = co_await window.services().fetch.fetch(std::move(request));
     while (auto chunk = co_await response.body->read()) body += *chunk;
     done = true;
@@ -166,6 +168,7 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   auto request = view.take().at(0);
   EXPECT_EQ(request["kind"], "fetch");
   EXPECT_EQ(request["args"]["credentials"], "include");
+  EXPECT_EQ(request["args"]["body"], "{}");
   const auto id = request["id"];
   fromView({{"type", "fetchHead"},
             {"id", id},

@@ -110,23 +110,20 @@ class HttpServiceTest : public ::testing::Test {
 TEST_F(HttpServiceTest, SendsMethodHeadersAndBody) {
   struct Case {
     std::string method;
-    std::optional<std::string> body;
+    RequestBody body;
     HttpHeaders headers;
     std::string want;
   };
   for (const auto& c : std::vector<Case>{
-           {"GET",
-            std::nullopt,
-            {{"X-Test", "a"}},
-            "GET /echo?q=1|x-test:a|content-type:-|content-length:-|"},
+           {"GET", nullptr, {{"X-Test", "a"}}, "GET /echo?q=1|x-test:a|content-type:-|content-length:-|"},
            {"POST",
-            R"({"a":1})",
+            requestBody(R"({"a":1})"),
             {{"Content-Type", "application/json"}},
             R"(POST /echo?q=1|x-test:-|content-type:application/json|content-length:7|{"a":1})"},
-           {"POST", std::nullopt, {}, "POST /echo?q=1|x-test:-|content-type:-|content-length:0|"},
-           {"HEAD", std::nullopt, {}, ""},
+           {"POST", nullptr, {}, "POST /echo?q=1|x-test:-|content-type:-|content-length:0|"},
+           {"HEAD", nullptr, {}, ""},
            {"DELETE",
-            "gone",
+            requestBody("gone"),
             {{"X-Test", ""}},
             "DELETE /echo?q=1|x-test:|content-type:-|content-length:4|gone"},
        }) {
@@ -244,18 +241,18 @@ TEST_F(HttpServiceTest, FollowsRedirectsOnTheAllowlist) {
   struct Case {
     int status;
     std::string method;
-    std::optional<std::string> body;
+    RequestBody body;
     std::string location;
     std::string want;
     bool keepsContentType;
   };
   for (const auto& c : std::vector<Case>{
-           {302, "GET", std::nullopt, server.url("/echo?to=1"), "GET /echo?to=1|", true},
-           {301, "GET", std::nullopt, "/echo", "GET /echo|", true},
-           {307, "POST", "kept", "echo", "POST /echo|kept", true},
-           {308, "PUT", "kept", "/echo", "PUT /echo|kept", true},
-           {303, "POST", "dropped", "/echo", "GET /echo|", false},
-           {302, "POST", "dropped", "/echo", "GET /echo|", false},
+           {302, "GET", nullptr, server.url("/echo?to=1"), "GET /echo?to=1|", true},
+           {301, "GET", nullptr, "/echo", "GET /echo|", true},
+           {307, "POST", requestBody("kept"), "echo", "POST /echo|kept", true},
+           {308, "PUT", requestBody("kept"), "/echo", "PUT /echo|kept", true},
+           {303, "POST", requestBody("dropped"), "/echo", "GET /echo|", false},
+           {302, "POST", requestBody("dropped"), "/echo", "GET /echo|", false},
        }) {
     server.on("/from", redirectTo(c.status, c.location));
     auto response = send({.method = c.method,
