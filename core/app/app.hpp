@@ -1,17 +1,27 @@
 #pragma once
+#include <filesystem>
+#include <memory>
+#include <vector>
+
 #include "core/app/config.hpp"
 #include "core/app/session_services.hpp"
+#include "core/chat/conversation_cache.hpp"
+#include "core/chat/profile/staged_file.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/credential_store.hpp"
+#include "core/platform/local_storage.hpp"
 #include "core/services/http_service.hpp"
 
 namespace tavrel {
 
-// The process-wide part of the core: configuration, the HTTP service, the credential store and
-// the desktop interface's service access. Lives on the core's io_context thread.
+// The process-wide part of the core: configuration, the HTTP service, the credential store, the
+// local storage, the desktop interface's service access and the chat's file hand-off list. Lives
+// on the core's io_context thread.
 class App {
  public:
-  App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock);
+  // `localStorageFile` empty: defaultLocalStoragePath(). The store is opened on first use.
+  App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock,
+      std::filesystem::path localStorageFile = {});
 
   asio::io_context& io() { return io_; }
   const Config& config() const { return config_; }
@@ -30,6 +40,11 @@ class App {
   ServiceClient& api() { return desktop_.api; }
   IdentityLookup& identity() { return desktop_.identity; }
 
+  LocalStorage& localStorage();
+  ConversationCache& conversationCache();
+  // Files a page hands to the chat just before it moves there (in memory only, never stored).
+  std::vector<StagedFile>& fileHandOff() { return fileHandOff_; }
+
  private:
   asio::io_context& io_;
   Config config_;
@@ -38,6 +53,10 @@ class App {
   HttpService http_;
   UnreachableTransport noViewFetch_;
   SessionServices desktop_;
+  std::filesystem::path localStorageFile_;
+  std::unique_ptr<LocalStorage> localStorage_;
+  std::unique_ptr<ConversationCache> conversationCache_;
+  std::vector<StagedFile> fileHandOff_;
 };
 
 }  // namespace tavrel

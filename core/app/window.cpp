@@ -39,6 +39,7 @@ Window::Window(App& app, ViewChannel& channel, HostKind host)
 Window::~Window() {
   *alive_ = false;
   // The pages stop before the view's fetch is detached from the services they use.
+  chatPage_.reset();
   accountPage_.reset();
   frame_.reset();
   guard_.reset();
@@ -83,15 +84,23 @@ void Window::receiveFile(std::uint64_t requestId, std::size_t index, std::string
 }
 
 Task<std::vector<Window::ViewFile>> Window::chooseFiles(bool multiple, std::string accept) {
-  const auto id = requests_.nextId();
-  receivedFiles_[id];
   json args{{"multiple", multiple}};
   if (!accept.empty()) args["accept"] = accept;
+  return receiveFiles("chooseFiles", std::move(args));
+}
+
+Task<std::vector<Window::ViewFile>> Window::takeDroppedFiles(std::uint64_t dropId) {
+  return receiveFiles("takeDroppedFiles", json{{"dropId", dropId}});
+}
+
+Task<std::vector<Window::ViewFile>> Window::receiveFiles(std::string kind, json args) {
+  const auto id = requests_.nextId();
+  receivedFiles_[id];
   auto alive = alive_;  // the window may close while the user picks
   json picked;
   std::exception_ptr failure;
   try {
-    picked = co_await requests_.ask("chooseFiles", std::move(args));
+    picked = co_await requests_.ask(std::move(kind), std::move(args));
   } catch (const ViewRequestError&) {
     failure = std::current_exception();
   }
@@ -105,15 +114,27 @@ Task<std::vector<Window::ViewFile>> Window::chooseFiles(bool multiple, std::stri
   if (!picked.is_array()) co_return files;
   for (std::size_t index = 0; index < picked.size(); ++index) {
     const auto& file = picked[index];
-    auto bytes = received.find(index);
-    if (!file.is_object() || bytes == received.end()) {
+    if (!file.is_object()) continue;
+    ViewFile taken{stringField(file, "name").value_or(""), stringField(file, "type").value_or("")};
+    if (auto bytes = received.find(index); bytes != received.end()) {
+      taken.bytes = std::move(bytes->second);
+      taken.size = taken.bytes.size();
+    } else if (const auto size = file.find("size"); size != file.end() && size->is_number_unsigned() &&
+                                                    size->get<std::uint64_t>() > kMaxFileBytes) {
+      // Too large to hand over: listed so that the page can say so.
+      taken.size = size->get<std::size_t>();
+    } else {
       log::warn("bridge: a picked file arrived without its bytes");
       continue;
     }
-    files.push_back(ViewFile{stringField(file, "name").value_or(""), stringField(file, "type").value_or(""),
-                             std::move(bytes->second)});
+    files.push_back(std::move(taken));
   }
   co_return files;
+}
+
+bool Window::humanVerifiedInSession() const {
+  const auto verified = environment_.find("humanVerified");
+  return verified != environment_.end() && *verified == true;
 }
 
 void Window::onHello(const json& message) {
@@ -150,6 +171,8 @@ void Window::onIntent(const json& message) {
   const auto& arguments = args != message.end() && args->is_object() ? *args : json::object();
   if (page == "frame" && frame_)
     frame_->onIntent(name, arguments);
+  else if (page == "chat" && chatPage_)
+    chatPage_->onIntent(name, arguments);
   else if (accountPage_ && page == accountPageName_)
     accountPage_->onIntent(name, arguments);
 }
@@ -168,6 +191,7 @@ void Window::onRoute(const json& message) {
 void Window::showRoute() {
   if (!route_.guarded) {
     // The guard and the frame leave the screen; the page of the route comes on it, once.
+    chatPage_.reset();
     guard_.reset();
     frame_.reset();
     if (!accountPage_ || accountPageName_ != route_.page) {
@@ -180,11 +204,12 @@ void Window::showRoute() {
   }
   accountPage_.reset();
   accountPageName_.clear();
-  if (publisher_.current("page." + route_.page).is_null())
+  if (route_.page != "chat" && publisher_.current("page." + route_.page).is_null())
     publisher_.publish("page." + route_.page, json{{"title", route_.page}});
   // Between guarded pages the guard and the frame stay in place.
   if (frame_) {
     frame_->show(route_);
+    showChat();
     return;
   }
   publisher_.publish("frame", json{{"page", nullptr}, {"chrome", nullptr}});
@@ -197,8 +222,21 @@ void Window::onAccessDecided(AccessState state) {
     navigate("/auth", true);
   else if (state == AccessState::NoOrganisation)
     navigate("/onboarding", true);
-  else
+  else {
     frame_ = std::make_unique<Frame>(*this, route_);
+    showChat();
+  }
+}
+
+void Window::showChat() {
+  if (route_.page != "chat") {
+    chatPage_.reset();
+    return;
+  }
+  if (chatPage_)
+    chatPage_->show(route_);
+  else
+    chatPage_ = std::make_unique<ChatPage>(*this, route_);
 }
 
 void Window::navigate(const std::string& path, bool replace) {

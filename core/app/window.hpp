@@ -11,6 +11,7 @@
 #include "core/app/view_channel.hpp"
 #include "core/app/view_fetch.hpp"
 #include "core/app/view_requests.hpp"
+#include "core/chat/chat_page.hpp"
 #include "core/frame/access_guard.hpp"
 #include "core/frame/frame.hpp"
 #include "core/frame/page_context.hpp"
@@ -37,15 +38,13 @@ class Window final : public PageContext {
   // The bytes of file `index` of the view's answer to request `requestId`; the shell refuses
   // files above kMaxFileBytes before they get here.
   void receiveFile(std::uint64_t requestId, std::size_t index, std::string bytes);
-  // A file the user picked in the view.
-  struct ViewFile {
-    std::string name;
-    std::string type;  // media type as the platform gives it; may be empty
-    std::string bytes;
-  };
+  using ViewFile = tavrel::ViewFile;
   // Asks the view to let the user pick files; their bytes arrive (receiveFile) before the
-  // reply. Throws ViewRequestError when the view refuses or goes away.
-  Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {});
+  // reply, except for files above kMaxFileBytes, which come with their size only. Throws
+  // ViewRequestError when the view refuses or goes away.
+  Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {}) override;
+  // The same for the files of a drop the view registered.
+  Task<std::vector<ViewFile>> takeDroppedFiles(std::uint64_t dropId) override;
 
   // The desktop shell's native services (null on a web host).
   void setDesktopServices(DesktopServices* services) { desktopServices_ = services; }
@@ -73,6 +72,12 @@ class Window final : public PageContext {
   std::string locale() const override;
   bool narrowWindow() const override;
   void publish(const std::string& slice, json value) override { publisher_.publish(slice, std::move(value)); }
+  Task<json> askView(std::string kind, json args) override {
+    return requests_.ask(std::move(kind), std::move(args));
+  }
+  bool humanVerifiedInSession() const override;
+  ConversationCache& conversationCache() override { return app_.conversationCache(); }
+  std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
 
  private:
   void onHello(const json& message);
@@ -80,6 +85,10 @@ class Window final : public PageContext {
   void onIntent(const json& message);
   void showRoute();
   void onAccessDecided(AccessState state);
+  // Files of a "chooseFiles" or "takeDroppedFiles" request.
+  Task<std::vector<ViewFile>> receiveFiles(std::string kind, json args);
+  // The chat page on screen on its routes, once the guard let the user in; gone elsewhere.
+  void showChat();
 
   App& app_;
   ViewChannel& channel_;
@@ -93,7 +102,7 @@ class Window final : public PageContext {
   Route route_;
   json environment_ = json::object();
   std::string pageId_;  // of the page load that said hello last
-  // Bytes of files handed over for the chooseFiles requests still waiting, by request id and index.
+  // Bytes of files handed over for the file requests still waiting, by request id and index.
   std::map<std::uint64_t, std::map<std::size_t, std::string>> receivedFiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
   bool visible_ = true;
@@ -104,6 +113,8 @@ class Window final : public PageContext {
   std::unique_ptr<Frame> frame_;            // once the guard let the user in
   std::unique_ptr<PageModel> accountPage_;  // the page of an unguarded route
   std::string accountPageName_;
+  // One instance for "/", "/ask" and "/c/:id", told each move between them.
+  std::unique_ptr<ChatPage> chatPage_;
 };
 
 }  // namespace tavrel

@@ -75,16 +75,19 @@ void WebHostSocket::receiveFile(std::uint64_t requestId, std::size_t index, std:
 
 void WebHostSocket::noteFileRequest(const std::string& message) {
   // Only the rare message that can be such a request is read twice.
-  if (message.find("\"chooseFiles\"") == std::string::npos) return;
+  if (message.find("\"chooseFiles\"") == std::string::npos &&
+      message.find("\"takeDroppedFiles\"") == std::string::npos)
+    return;
   auto request = parseJson(message);
+  const auto kind = request && request->is_object() ? stringField(*request, "kind") : std::nullopt;
   if (!request || !request->is_object() || stringField(*request, "type") != "request" ||
-      stringField(*request, "kind") != "chooseFiles")
+      (kind != "chooseFiles" && kind != "takeDroppedFiles"))
     return;
   if (auto id = idOf(*request)) fileRequests_.insert(*id);
 }
 
 void WebHostSocket::noteReply(const std::string& message) {
-  // The view's reply to "chooseFiles" comes after all of its files.
+  // The view's reply to a file request comes after all of its files.
   if (fileRequests_.empty() || !message.starts_with(R"({"type":"reply")")) return;
   auto reply = parseJson(message);
   if (!reply || !reply->is_object()) return;

@@ -32,7 +32,7 @@ class WebHostSocket final : public ViewChannel, public std::enable_shared_from_t
   // The tab's window while the socket is open, else null.
   Window* window() const { return window_.get(); }
 
-  // True while the core waits for the files of its "chooseFiles" request `requestId`, which
+  // True while the core waits for the files of its file request `requestId`, which
   // tells the server which tab an upload belongs to.
   bool awaitsFiles(std::uint64_t requestId) const { return fileRequests_.contains(requestId); }
   void receiveFile(std::uint64_t requestId, std::size_t index, std::string bytes);

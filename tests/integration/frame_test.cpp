@@ -4,6 +4,7 @@
 
 #include "core/app/window.hpp"
 #include "core/frame/access_guard.hpp"
+#include "core/services/account_service.hpp"
 #include "tests/integration/entry_fixture.hpp"
 
 namespace tavrel::test {
@@ -154,10 +155,12 @@ TEST_F(FrameTest, SignOutEndsTheSessionEvenWhenTheServiceRefuses) {
     frame.onIntent("signOut", json::object());
     waitFor([&] { return !view.moves.empty(); });
     EXPECT_EQ(view.moves.back(), (std::pair<std::string, bool>{"/auth", false}));
-    // The identity cache was emptied, and nobody is signed in any more.
+    // The identity cache and the stored session were emptied: nobody is signed in any more, and
+    // the desktop knows it without asking.
+    EXPECT_FALSE(credentials.load(AccountService::kFallbackName));
     const auto asked = sandbox->requestCount("/v1/account");
     EXPECT_TRUE(run(app->identity().currentUserId()).empty());
-    EXPECT_EQ(sandbox->requestCount("/v1/account"), asked + 1);
+    EXPECT_EQ(sandbox->requestCount("/v1/account"), asked);
   }
 }
 
@@ -250,6 +253,7 @@ TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {
 }
 
 TEST_F(WindowTest, AGuardThatLeftTheScreenIgnoresItsAnswer) {
+  credentials.save(AccountService::kFallbackName, "{}");  // a stored session the service no longer knows
   sandbox->script(
       "/v1/account", "GET",
       json::array(

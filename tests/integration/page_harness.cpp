@@ -8,6 +8,21 @@ PageHarness::PageHarness(App& app, bool webHost)
               app.config().desktopMarker},
       webHost_(webHost) {}
 
+Task<std::vector<ViewFile>> PageHarness::chooseFiles(bool, std::string) {
+  co_return std::exchange(chosen, {});
+}
+
+Task<std::vector<ViewFile>> PageHarness::takeDroppedFiles(std::uint64_t dropId) {
+  auto files = std::move(drops[dropId]);
+  drops.erase(dropId);
+  co_return files;
+}
+
+Task<json> PageHarness::askView(std::string kind, json args) {
+  requests.emplace_back(std::move(kind), std::move(args));
+  co_return json();
+}
+
 const json& PageHarness::slice(const std::string& name) const {
   static const json none;
   const auto it = slices_.find(name);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -9,8 +10,8 @@
 
 namespace tavrel::test {
 
-// The view of one page model as a test sees it: the slices it published and the moves it asked
-// for, over the services of an App (on the desktop, or standing for a web host tab).
+// The view of one page model as a test sees it: the slices it published, the moves and the
+// requests it made, over the services of an App (on the desktop, or standing for a web host tab).
 class PageHarness final : public PageContext {
  public:
   PageHarness(App& app, bool webHost);
@@ -27,11 +28,24 @@ class PageHarness final : public PageContext {
   void publish(const std::string& slice, json value) override { slices_[slice] = std::move(value); }
   void navigate(const std::string& path, bool replace) override { moves.emplace_back(path, replace); }
 
+  // The user picks `chosen`; the drops the view holds are `drops`.
+  Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {}) override;
+  Task<std::vector<ViewFile>> takeDroppedFiles(std::uint64_t dropId) override;
+  // Recorded in `requests`; answered with null.
+  Task<json> askView(std::string kind, json args) override;
+  bool humanVerifiedInSession() const override { return sessionVerified; }
+  ConversationCache& conversationCache() override { return app_.conversationCache(); }
+  std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
+
   // The slice's latest value (null before any).
   const json& slice(const std::string& name) const;
 
   bool narrow = false;
+  bool sessionVerified = false;
   std::vector<std::pair<std::string, bool>> moves;  // path, replace
+  std::vector<ViewFile> chosen;
+  std::map<std::uint64_t, std::vector<ViewFile>> drops;
+  std::vector<std::pair<std::string, json>> requests;  // kind, args
 
  private:
   App& app_;

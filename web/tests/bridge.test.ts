@@ -12,6 +12,7 @@ test("on opening, the view says hello and reports its route", () => {
       locale: "en-GB",
       timeZone: "UTC",
       sizeClass: "wide",
+      humanVerified: false,
     },
     { type: "route", path: "/c/abc", query: { q: "sales" } },
   ]);

@@ -84,7 +84,7 @@ export function startedBridge(requests: Record<string, RequestHandler> = {}, has
     toasts,
     router: new Router(location),
     requests,
-    hello: () => ({ pageId: "p1", location: { scheme: "http", host: "127.0.0.1:5000" }, locale: "en-GB", timeZone: "UTC", sizeClass: "wide" }),
+    hello: () => ({ pageId: "p1", location: { scheme: "http", host: "127.0.0.1:5000" }, locale: "en-GB", timeZone: "UTC", sizeClass: "wide", humanVerified: false }),
     nextFrame: frames.request,
   });
   bridge.start();

@@ -50,14 +50,59 @@ function pickFiles(args: Args): Promise<File[]> {
   });
 }
 
-/** Hands each chosen file's bytes to the core, then tells it which files they were. */
-async function chooseFiles(args: Args, id: number): Promise<{ name: string; type: string; size: number }[]> {
-  const files = await pickFiles(args);
+/** The largest file whose bytes the view hands to the core (the shell refuses larger ones). */
+export const maxHandedOverBytes = 20 * 1024 * 1024;
+
+interface HandedOverFile {
+  name: string;
+  type: string;
+  size: number;
+}
+
+/**
+ * Hands each file's bytes to the core as the answer to request `id`, then tells it which files
+ * they were. A file too large to hand over is listed with its size only, so the core can say so.
+ */
+export async function handOverFiles(files: File[], id: number): Promise<HandedOverFile[]> {
   for (const [index, file] of files.entries()) {
+    if (file.size > maxHandedOverBytes) continue;
     const response = await fetch(`/__bridge/file?id=${id}&index=${index}`, { method: "POST", body: file });
     if (!response.ok) throw new Error(`Could not hand over "${file.name}" (status ${response.status})`);
   }
   return files.map((file) => ({ name: file.name, type: file.type, size: file.size }));
+}
+
+async function chooseFiles(args: Args, id: number): Promise<HandedOverFile[]> {
+  return handOverFiles(await pickFiles(args), id);
+}
+
+// The files of each drop on the chat page, kept until the core asks for them ("takeDroppedFiles").
+const drops = new Map<number, File[]>();
+let lastDropId = 0;
+
+/** Keeps the files of a drop under a new id, which the view tells the core. */
+export function registerDrop(files: File[]): number {
+  lastDropId += 1;
+  drops.set(lastDropId, files);
+  return lastDropId;
+}
+
+/** The files of a drop, once: taking them forgets them. */
+export function takeDrop(dropId: number): File[] {
+  const files = drops.get(dropId) ?? [];
+  drops.delete(dropId);
+  return files;
+}
+
+/** The files of a drop the chat page registered, handed over like chosen files. */
+function takeDroppedFiles(args: Args, id: number): Promise<HandedOverFile[]> {
+  const dropId = args["dropId"];
+  return handOverFiles(typeof dropId === "number" ? takeDrop(dropId) : [], id);
+}
+
+function sessionStorageSet(args: Args): null {
+  window.sessionStorage.setItem(textArg(args, "key"), textArg(args, "value"));
+  return null;
 }
 
 /** The requests of the core that the view answers with the web view's own facilities. */
@@ -68,6 +113,8 @@ export function browserRequests(): Record<string, RequestHandler> {
     clipboard: (args) => navigator.clipboard.writeText(textArg(args, "text")).then(() => null),
     saveFile,
     chooseFiles,
+    takeDroppedFiles,
+    sessionStorageSet,
     notificationPermission: () => typeof Notification !== "undefined" && Notification.permission === "granted",
   };
 }

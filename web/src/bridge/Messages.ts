@@ -16,6 +16,8 @@ export type ViewMessage =
       locale: string;
       timeZone: string;
       sizeClass: SizeClass;
+      /** Session storage holds "1" under "tavrel_human_verified". */
+      humanVerified: boolean;
     }
   | ({ type: "route" } & Route)
   | { type: "intent"; page: string; name: string; args: Record<string, unknown> }

@@ -10,6 +10,15 @@ function sizeClass(): SizeClass {
 
 const pageId = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
 
+/** The chat's human check was passed in this window before (session storage survives a reload). */
+function humanVerified(): boolean {
+  try {
+    return window.sessionStorage.getItem("tavrel_human_verified") === "1";
+  } catch {
+    return false; // storage refused: unverified, as for a new window
+  }
+}
+
 export function currentHello(): HelloFields {
   return {
     pageId,
@@ -17,6 +26,7 @@ export function currentHello(): HelloFields {
     locale: navigator.language,
     timeZone: Intl.DateTimeFormat().resolvedOptions().timeZone,
     sizeClass: sizeClass(),
+    humanVerified: humanVerified(),
   };
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/chat/profile/staged_file.hpp"
+#include "core/frame/page_context.hpp"
+
+namespace tavrel {
+
+// The largest file the composer stages: 20 MB.
+inline constexpr std::size_t kStagedFileLimit = 20u * 1024 * 1024;
+
+// A chip's size: "{n} B", "{n} KB" without decimals, "{n} MB" with one.
+std::string fileSizeText(std::uint64_t bytes);
+
+// stageFiles: appends the files the view handed over to `staged`, leaving out any whose name
+// and size equal those of a file already staged. Files above the limit are refused; the notice
+// names them ("{name} is larger than 20 MB", joined by ", "), none when all were taken.
+std::optional<std::string> stageFiles(std::vector<StagedFile>& staged, std::vector<ViewFile> incoming);
+
+}  // namespace tavrel
