@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Desktop sign-in: against a sandbox, signs the demo account in through the window and reaches
-the frame, then starts the app again and finds the session kept in the system's secret store
-(a gnome-keyring daemon unlocked on the test's private session bus)."""
+"""Desktop sign-in and one answer: against a sandbox, signs the demo account in through the window,
+reaches the chat and watches an answer stream in, then starts the app again and finds the
+session kept in the system's secret store (a gnome-keyring daemon unlocked on the test's private
+session bus)."""
 import argparse
+import json
 import os
+import ssl
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_smoke import Driver, expect, free_port, run_isolated, wait_for  # noqa: E402
@@ -51,6 +55,39 @@ def sign_in(driver):
         document.querySelector('button[type=submit]').click();""", DEMO_PASSWORD)
 
 
+COMPOSER_SHOWN = "return !!document.querySelector('textarea[aria-label=Message]')"
+
+
+def ask_and_watch_the_answer(driver, artifacts):
+    wait_for("the composer", lambda: driver.run(COMPOSER_SHOWN))
+    driver.run("""
+        const box = document.querySelector('textarea[aria-label=Message]');
+        box.value = 'How many orders did we have last month?';
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+        box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));""")
+    # The sandbox's agent was slowed down, so the bubble stays long enough to be seen growing.
+    wait_for("the streaming answer", lambda: driver.run(
+        "const b = document.querySelector('.streaming'); return !!b && b.textContent.trim().length > 0"))
+    early = driver.run("return document.querySelector('.streaming')?.textContent.length ?? 0")
+    with open(os.path.join(artifacts, "desktop-streaming.png"), "wb") as f:
+        f.write(driver.screenshot())
+    wait_for("the finished answer", lambda: driver.run(
+        "return !document.querySelector('.streaming') && !document.querySelector('.working-row') && "
+        "document.querySelectorAll('.message-row.assistant').length > 0"), limit=60)
+    final = driver.run("return [...document.querySelectorAll('.message-row.assistant')].pop().textContent")
+    expect(len(final) > early, "the answer grew while it streamed and stayed as a message")
+    expect(bool(driver.run("return /^#\\/c\\/[^/?]+$/.test(location.hash)")), "the conversation has its own address")
+
+
+def slow_the_agent(exports):
+    base = exports["TAVREL_API_URL"].removesuffix("/api")
+    body = json.dumps({"responses": [{"delayMs": 60}]}).encode()
+    request = urllib.request.Request(base + "/__sandbox/agent/script", data=body, method="POST",
+                                     headers={"Content-Type": "application/json"})
+    context = ssl.create_default_context(cafile=exports["TAVREL_EXTRA_CA_FILE"])
+    urllib.request.urlopen(request, context=context, timeout=10).read()
+
+
 def inside(args):
     unlock_keyring()
     data = tempfile.mkdtemp(prefix="tavrel-sandbox-")
@@ -68,11 +105,14 @@ def inside(args):
         expect(True, "the demo account signs in through the window and reaches the frame")
         with open(os.path.join(args.artifacts, "desktop-signed-in.png"), "wb") as f:
             f.write(driver.screenshot())
+        slow_the_agent(exports)
+        ask_and_watch_the_answer(driver, args.artifacts)
         driver.stop()
 
         driver.start(os.path.abspath(args.binary))
         wait_for("the frame after a restart", lambda: driver.run(IN_FRAME), limit=30)
         expect(True, "after a restart the session comes back from the secret store")
+        wait_for("the composer after a restart", lambda: driver.run(COMPOSER_SHOWN))
         return 0
     except Exception:
         if driver.session:
