@@ -8,13 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/node_anchor.hpp"
+#include "bench/recording_reporter.hpp"
 #include "core/app/state_publisher.hpp"
 #include "core/chat/answer/working_row_view.hpp"
 #include "core/chat/markdown/incremental_markdown_renderer.hpp"
@@ -169,42 +168,14 @@ BENCHMARK(BM_ChatLiveFrameAt100KbIncremental)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveFrameAt100KbFullRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveWholeStreamIncremental)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run for the comparison printed at the end.
-class RecordingReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      auto perFrame = run.counters.find("per_frame");
-      msPerIteration[run.benchmark_name()] = perFrame != run.counters.end()
-                                                 ? perFrame->second.value * 1e3
-                                                 : run.GetAdjustedRealTime();  // in ms: the runs' unit
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> msPerIteration;
-};
-
 // The same frames rendered by marked and markdown-it in Node.js: {"marked": ms, "markdown-it": ms}.
 std::optional<json> javascriptAnchor() {
-  const std::filesystem::path source = TAVREL_SOURCE_DIR;
-  const auto input = std::filesystem::temp_directory_path() / "tavrel-chat-frame-bench.json";
   json frameLengths = json::array();
   const auto& all = frames();
   for (auto i = all.size() - kLastFrames; i < all.size(); ++i) frameLengths.push_back(all[i]);
-  std::ofstream(input) << tavrel::toJsonText(json{{"text", answer()}, {"frames", frameLengths}});
-  const auto command = "node '" + (source / "bench/markdown_frame_anchor.mjs").string() + "' '" +
-                       input.string() + "' '" + (source / "web").string() + "'";
-  std::string output;
-  if (auto* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (auto got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    pclose(pipe);
-  }
-  std::filesystem::remove(input);
-  auto result = tavrel::parseJson(output);
-  if (!result || !result->is_object()) return std::nullopt;
-  return result;
+  const tavrel::bench::TemporaryFile input(
+      "chat-frame-bench.json", tavrel::toJsonText(json{{"text", answer()}, {"frames", frameLengths}}));
+  return tavrel::bench::runNodeAnchor("markdown_frame_anchor.mjs", {input.path().string()});
 }
 
 }  // namespace
@@ -212,19 +183,18 @@ std::optional<json> javascriptAnchor() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  tavrel::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& ms = reporter.msPerIteration;
-  const auto core = ms.find("BM_ChatLiveFrameAt100KbIncremental");
-  if (core == ms.end()) return 0;
+  const auto core = reporter.medianMs("BM_ChatLiveFrameAt100KbIncremental");
+  if (!core) return 0;
   std::printf("\nPer display frame, answer at %zu KB (budget 8 ms, aim 1 ms):\n", answer().size() / 1024);
-  std::printf("  %-46s %9.3f ms\n", "core: incremental render + chat.live", core->second);
-  if (auto full = ms.find("BM_ChatLiveFrameAt100KbFullRender"); full != ms.end())
-    std::printf("  %-46s %9.3f ms\n", "core: whole-answer render + chat.live", full->second);
-  if (auto whole = ms.find("BM_ChatLiveWholeStreamIncremental"); whole != ms.end())
-    std::printf("  %-46s %9.3f ms\n", "core: mean frame over the whole stream", whole->second);
+  std::printf("  %-46s %9.3f ms\n", "core: incremental render + chat.live", *core);
+  if (auto full = reporter.medianMs("BM_ChatLiveFrameAt100KbFullRender"))
+    std::printf("  %-46s %9.3f ms\n", "core: whole-answer render + chat.live", *full);
+  if (auto whole = reporter.medianCounter("BM_ChatLiveWholeStreamIncremental", "per_frame"))
+    std::printf("  %-46s %9.3f ms\n", "core: mean frame over the whole stream", *whole * 1e3);
   const auto anchor = javascriptAnchor();
   if (!anchor) {
     std::printf(
@@ -235,7 +205,7 @@ int main(int argc, char** argv) {
     if (!anchor->contains(library) || !(*anchor)[library].is_number()) continue;
     const double js = (*anchor)[library].get<double>();
     std::printf("  %-46s %9.3f ms   core is %.0f× faster\n", (std::string("Node.js: ") + library).c_str(), js,
-                js / core->second);
+                js / *core);
   }
   return 0;
 }

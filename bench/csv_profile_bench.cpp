@@ -1,17 +1,23 @@
 // Profiling a staged 20 MiB CSV file: read + parse + profile + summary, as the chat does before
 // a message with a spreadsheet goes to the agent. Reports the time and the peak of memory
-// allocated beyond the staged file itself.
+// allocated beyond the staged file itself, then compares them with the floor (the file read once)
+// and with papaparse and the same profile in Node.js, on the same file, in the same run.
+// Budget: at most 80 ms and at least 10× faster than JavaScript; peak at most 3× the file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <string>
 
+#include "bench/file_profile_comparison.hpp"
+#include "bench/node_anchor.hpp"
+#include "bench/recording_reporter.hpp"
 #include "core/chat/profile/attachment_summary.hpp"
 #include "core/chat/profile/file_profile.hpp"
 
@@ -92,10 +98,16 @@ std::string generateCsv(std::size_t bytes) {
   return csv;
 }
 
+const tavrel::StagedFile& csvFile() {
+  static const tavrel::StagedFile file{"sales-2024.csv", "text/csv",
+                                       std::make_shared<const std::string>(generateCsv(20u << 20))};
+  return file;
+}
+
 void ProfileCsvFile(benchmark::State& state) {
-  const tavrel::StagedFile file{"sales-2024.csv", "text/csv",
-                                std::make_shared<const std::string>(generateCsv(20u << 20))};
+  const tavrel::StagedFile& file = csvFile();
   std::int64_t peak = 0;
+  std::size_t rows = 0;
   for (auto _ : state) {
     const std::int64_t before = allocated;
     peakAllocated = before;
@@ -103,14 +115,50 @@ void ProfileCsvFile(benchmark::State& state) {
     std::string summary = tavrel::buildAttachmentSummary(
         profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
     benchmark::DoNotOptimize(summary);
+    rows = profile.rowCount;
     peak = std::max(peak, peakAllocated - before);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
   state.counters["file_MiB"] = static_cast<double>(file.size()) / (1 << 20);
+  state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_extra_MiB"] = static_cast<double>(peak) / (1 << 20);
 }
 BENCHMARK(ProfileCsvFile)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const tavrel::StagedFile& file = csvFile();
+  const tavrel::bench::TemporaryFile onDisk(file.name, file.bytes());
+  benchmark::RegisterBenchmark(
+      "ReadCsvFileOnce",
+      [&](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(tavrel::bench::readFileOnce(onDisk.path()));
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+      })
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5);
+  tavrel::bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto ms = reporter.medianMs("ProfileCsvFile");
+  if (!ms) return 0;
+  const double fileMiB = static_cast<double>(file.size()) / (1 << 20);
+  char what[96];
+  std::snprintf(what, sizeof what, "a %.1f MiB CSV (read + profile + summary, median of %zu)", fileMiB,
+                reporter.repetitions("ProfileCsvFile"));
+  tavrel::bench::printFileComparison(
+      {.what = what,
+       .javascript = "papaparse",
+       .fileMiB = fileMiB,
+       .rows = reporter.medianCounter("ProfileCsvFile", "rows").value_or(0),
+       .ms = *ms,
+       .peakExtraMiB = reporter.medianCounter("ProfileCsvFile", "peak_extra_MiB").value_or(0),
+       .floorMs = reporter.medianMs("ReadCsvFileOnce"),
+       .anchor = tavrel::bench::runNodeAnchor("csv_profile_anchor.mjs", {onDisk.path().string()})},
+      {.maxMs = 80, .minTimesJavaScript = 10});
+  return 0;
+}

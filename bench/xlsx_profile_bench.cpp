@@ -1,6 +1,10 @@
-// Reads the first sheet of a generated ~20 MiB XLSX (shared strings, formatted numbers, dates,
-// formulas, 20 columns) into display texts: the workbook half of profiling an attached XLSX.
+// Profiles a generated ~20 MiB XLSX (shared strings, formatted numbers, dates, formulas, 20
+// columns): its first sheet read into display texts alone, and read + profile + summary as the
+// chat does for an attached workbook. The latter is compared with the floor (the file read once)
+// and with the `xlsx` package (SheetJS) and the same profile in Node.js, on the same file, in the
+// same run. Budget: at most 1.5 s and at least 5× faster than JavaScript; peak at most 3× the file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/file_profile_comparison.hpp"
+#include "bench/node_anchor.hpp"
+#include "bench/recording_reporter.hpp"
+#include "core/chat/profile/attachment_summary.hpp"
+#include "core/chat/profile/file_profile.hpp"
 #include "core/chat/workbook/workbook_reader.hpp"
 #include "tests/unit/workbook/xlsx_fixture.hpp"
 
@@ -29,6 +38,20 @@ constexpr std::string_view kStyles =
     R"(<cellXfs count="10"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="165"/><xf numFmtId="3"/>)"
     R"(<xf numFmtId="164"/><xf numFmtId="44"/><xf numFmtId="9"/><xf numFmtId="2"/><xf numFmtId="166"/>)"
     R"(<xf numFmtId="21"/></cellXfs>)";
+
+constexpr std::string_view kContentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/xl/workbook.xml" )"
+    R"(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+    R"(<Override PartName="/xl/worksheets/sheet1.xml" )"
+    R"(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+    R"(<Override PartName="/xl/sharedStrings.xml" )"
+    R"(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+    R"(<Override PartName="/xl/styles.xml" )"
+    R"(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>)";
 
 class SheetWriter {
  public:
@@ -89,6 +112,8 @@ class SheetWriter {
     fixture.sheetData = std::move(sheet_);
     fixture.sharedStrings = std::move(strings_);
     fixture.styles = kStyles;
+    // The content types a spreadsheet program writes: SheetJS finds the sheet only through them.
+    fixture.extraParts["[Content_Types].xml"] = kContentTypes;
     return fixture.bytes();
   }
 
@@ -133,6 +158,13 @@ std::string generateWorkbook() {
   return bytes;
 }
 
+const tavrel::StagedFile& workbookFile() {
+  static const tavrel::StagedFile file{"sales-2024.xlsx",
+                                       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                       std::make_shared<const std::string>(generateWorkbook())};
+  return file;
+}
+
 // A line of /proc/self/status, in KiB.
 long statusKiB(std::string_view key) {
   std::ifstream status("/proc/self/status");
@@ -141,31 +173,94 @@ long statusKiB(std::string_view key) {
   return 0;
 }
 
-// The memory the first read adds at its peak.
-double readPeakMiB(const std::string& bytes) {
+// The memory a run of the work adds at its peak. The heap's free pages are handed back first, so
+// that what an earlier run left behind does not hide the work's own growth.
+template <typename Work>
+double peakExtraMiB(Work work) {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
   const long before = statusKiB("VmRSS:");
-  auto rows = tavrel::readWorkbookFirstSheet(bytes, "profile.xlsx");
-  benchmark::DoNotOptimize(rows);
+  work();
   return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
 }
 
+void setFileCounters(benchmark::State& state, const tavrel::StagedFile& file) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+  state.counters["file_MiB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+}
+
 void BM_ReadXlsxFirstSheet(benchmark::State& state) {
-  static const std::string bytes = generateWorkbook();
-  static const double peakMiB = readPeakMiB(bytes);
+  const tavrel::StagedFile& file = workbookFile();
+  static const double peakMiB = peakExtraMiB([&] {
+    auto rows = tavrel::readWorkbookFirstSheet(file.bytes(), file.name);
+    benchmark::DoNotOptimize(rows);
+  });
   std::size_t rows = 0;
   for (auto _ : state) {
-    auto sheet = tavrel::readWorkbookFirstSheet(bytes, "profile.xlsx");
+    auto sheet = tavrel::readWorkbookFirstSheet(file.bytes(), file.name);
     rows = sheet.size();
     benchmark::DoNotOptimize(sheet);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+  setFileCounters(state, file);
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["read_peak_MiB"] = peakMiB;
 }
 BENCHMARK(BM_ReadXlsxFirstSheet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// Read + profile + summary; returns the profile's row count.
+std::size_t profileWithSummary(const tavrel::StagedFile& file) {
+  const tavrel::FileProfile profile = tavrel::profileFile(file);
+  std::string summary =
+      tavrel::buildAttachmentSummary(profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
+  benchmark::DoNotOptimize(summary);
+  return profile.rowCount;
+}
+
+void BM_ProfileXlsxFile(benchmark::State& state) {
+  const tavrel::StagedFile& file = workbookFile();
+  static const double peakMiB = peakExtraMiB([&] { profileWithSummary(file); });
+  std::size_t rows = 0;
+  for (auto _ : state) rows = profileWithSummary(file);
+  setFileCounters(state, file);
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_extra_MiB"] = peakMiB;
+}
+BENCHMARK(BM_ProfileXlsxFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const tavrel::StagedFile& file = workbookFile();
+  const tavrel::bench::TemporaryFile onDisk(file.name, file.bytes());
+  benchmark::RegisterBenchmark("BM_ReadXlsxFileOnce",
+                               [&](benchmark::State& state) {
+                                 for (auto _ : state)
+                                   benchmark::DoNotOptimize(tavrel::bench::readFileOnce(onDisk.path()));
+                                 setFileCounters(state, file);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5);
+  tavrel::bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto ms = reporter.medianMs("BM_ProfileXlsxFile");
+  if (!ms) return 0;
+  const double fileMiB = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  char what[96];
+  std::snprintf(what, sizeof what, "a %.1f MiB XLSX (first sheet, formatted text; read + profile + summary)",
+                fileMiB);
+  tavrel::bench::printFileComparison(
+      {.what = what,
+       .javascript = "xlsx (SheetJS)",
+       .fileMiB = fileMiB,
+       .rows = reporter.medianCounter("BM_ProfileXlsxFile", "rows").value_or(0),
+       .ms = *ms,
+       .peakExtraMiB = reporter.medianCounter("BM_ProfileXlsxFile", "peak_extra_MiB").value_or(0),
+       .floorMs = reporter.medianMs("BM_ReadXlsxFileOnce"),
+       .anchor = tavrel::bench::runNodeAnchor("xlsx_profile_anchor.mjs", {onDisk.path().string()})},
+      {.maxMs = 1500, .minTimesJavaScript = 5});
+  return 0;
+}
