@@ -14,6 +14,7 @@
 
 #include "bench/node_anchor.hpp"
 #include "bench/recording_reporter.hpp"
+#include "bench/streamed_frames.hpp"
 #include "core/app/state_publisher.hpp"
 #include "core/chat/answer/working_row_view.hpp"
 #include "core/chat/markdown/incremental_markdown_renderer.hpp"
@@ -63,18 +64,9 @@ const std::string& answer() {
   return text;
 }
 
-// The answer's length at each display frame, cut on a character boundary.
+// The answer's length at each display frame.
 const std::vector<std::size_t>& frames() {
-  static const std::vector<std::size_t> lengths = [] {
-    std::vector<std::size_t> all;
-    const auto& text = answer();
-    for (std::size_t n = kBytesPerFrame; n < text.size(); n += kBytesPerFrame) {
-      while ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
-      all.push_back(n);
-    }
-    all.push_back(text.size());
-    return all;
-  }();
+  static const std::vector<std::size_t> lengths = tavrel::bench::frameLengths(answer(), kBytesPerFrame);
   return lengths;
 }
 

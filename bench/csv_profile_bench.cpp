@@ -4,50 +4,19 @@
 // and with papaparse and the same profile in Node.js, on the same file, in the same run.
 // Budget: at most 80 ms and at least 10× faster than JavaScript; peak at most 3× the file.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 
+#include "bench/allocation_meter.hpp"
 #include "bench/file_profile_comparison.hpp"
 #include "bench/node_anchor.hpp"
 #include "bench/recording_reporter.hpp"
 #include "core/chat/profile/attachment_summary.hpp"
 #include "core/chat/profile/file_profile.hpp"
-
-namespace {
-
-std::atomic<std::int64_t> allocated{0};
-std::atomic<std::int64_t> peakAllocated{0};
-
-void noteAllocation(void* block) {
-  const auto now = allocated += static_cast<std::int64_t>(malloc_usable_size(block));
-  for (auto peak = peakAllocated.load(); now > peak && !peakAllocated.compare_exchange_weak(peak, now);) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  noteAllocation(block);
-  return block;
-}
-void operator delete(void* block) noexcept {
-  if (block == nullptr) return;
-  allocated -= static_cast<std::int64_t>(malloc_usable_size(block));
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  operator delete(block);
-}
 
 namespace {
 
@@ -109,14 +78,13 @@ void ProfileCsvFile(benchmark::State& state) {
   std::int64_t peak = 0;
   std::size_t rows = 0;
   for (auto _ : state) {
-    const std::int64_t before = allocated;
-    peakAllocated = before;
-    const tavrel::FileProfile profile = tavrel::profileFile(file);
-    std::string summary = tavrel::buildAttachmentSummary(
-        profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
-    benchmark::DoNotOptimize(summary);
-    rows = profile.rowCount;
-    peak = std::max(peak, peakAllocated - before);
+    peak = std::max(peak, tavrel::bench::peakAllocatedBy([&] {
+                      const tavrel::FileProfile profile = tavrel::profileFile(file);
+                      std::string summary = tavrel::buildAttachmentSummary(
+                          profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
+                      benchmark::DoNotOptimize(summary);
+                      rows = profile.rowCount;
+                    }));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
   state.counters["file_MiB"] = static_cast<double>(file.size()) / (1 << 20);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/streamed_frames.hpp"
 #include "core/chat/markdown/incremental_markdown_renderer.hpp"
 #include "core/chat/markdown/markdown_html.hpp"
 
@@ -47,18 +48,9 @@ const std::string& answer() {
   return text;
 }
 
-// The text shown at each frame: the answer grown by about 20 bytes, cut on a character boundary.
+// The text shown at each frame: the answer grown by about 20 bytes.
 const std::vector<std::size_t>& frames() {
-  static const std::vector<std::size_t> lengths = [] {
-    std::vector<std::size_t> all;
-    const auto& text = answer();
-    for (std::size_t n = 20; n < text.size(); n += 20) {
-      while ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
-      all.push_back(n);
-    }
-    all.push_back(text.size());
-    return all;
-  }();
+  static const std::vector<std::size_t> lengths = tavrel::bench::frameLengths(answer(), 20);
   return lengths;
 }
 

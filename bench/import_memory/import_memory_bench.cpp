@@ -4,48 +4,17 @@
 // memory is its own. Reports the peak of memory allocated beyond the staged file itself, and
 // that peak against the file size (budget: 3 times).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 
+#include "bench/allocation_meter.hpp"
 #include "core/app/app.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
 #include "tests/support/run_loop.hpp"
 #include "tests/support/sandbox_process.hpp"
-
-namespace {
-
-std::atomic<std::int64_t> allocated{0};
-std::atomic<std::int64_t> peakAllocated{0};
-
-void noteAllocation(void* block) {
-  const auto now = allocated += static_cast<std::int64_t>(malloc_usable_size(block));
-  for (auto peak = peakAllocated.load(); now > peak && !peakAllocated.compare_exchange_weak(peak, now);) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  noteAllocation(block);
-  return block;
-}
-void operator delete(void* block) noexcept {
-  if (block == nullptr) return;
-  allocated -= static_cast<std::int64_t>(malloc_usable_size(block));
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  operator delete(block);
-}
 
 namespace {
 
@@ -93,16 +62,17 @@ void ImportCsvFile(benchmark::State& state) {
 
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = allocated;
-    peakAllocated = before;
-    const auto imported = test::runTask(io, importFileAsDataSource(services, file, false, toKnowledge),
+    peak = std::max(peak, bench::peakAllocatedBy([&] {
+                      const auto imported =
+                          test::runTask(io, importFileAsDataSource(services, file, false, toKnowledge),
                                         std::chrono::minutes(5));
-    benchmark::DoNotOptimize(imported);
-    if (toKnowledge) {
-      const auto uploaded = test::runTask(io, uploadFileToKnowledge(services, file), std::chrono::minutes(5));
-      benchmark::DoNotOptimize(uploaded);
-    }
-    peak = std::max(peak, peakAllocated - before);
+                      benchmark::DoNotOptimize(imported);
+                      if (toKnowledge) {
+                        const auto uploaded =
+                            test::runTask(io, uploadFileToKnowledge(services, file), std::chrono::minutes(5));
+                        benchmark::DoNotOptimize(uploaded);
+                      }
+                    }));
   }
   const auto fileMiB = static_cast<double>(file.size()) / (1 << 20);
   state.counters["file_MiB"] = fileMiB;

@@ -25,17 +25,7 @@ class ImportFixture : public CoreFixture {
   // Runs `task`; each time it sleeps, `onWait` sees the wait (ms) before the clock jumps past it.
   template <typename T>
   T runWaiting(Task<T> task, const std::function<void(std::int64_t)>& onWait = {}) {
-    std::optional<T> result;
-    std::exception_ptr failure;
-    bool finished = false;
-    asio::co_spawn(io, std::move(task), [&](std::exception_ptr e, T value) {
-      failure = e;
-      if (!e) result.emplace(std::move(value));
-      finished = true;
-    });
-    waitThrough(finished, onWait);
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
+    return runTaskWith(io, std::move(task), [&](const bool& finished) { waitThrough(finished, onWait); });
   }
   // Opens the card on `view` and waits for its profiles.
   void openCard(ImportChoiceCard& card, std::vector<StagedFile> files,

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "core/platform/asio.hpp"
 
@@ -19,9 +20,10 @@ inline void runReady(asio::io_context& io) {
 bool runUntil(asio::io_context& io, const std::function<bool()>& done,
               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// Runs the coroutine to completion on `io` and returns its result, rethrowing its failure.
+// Runs the coroutine on `io` while `drive(finished)` turns the loop, and returns its result,
+// rethrowing its failure.
 template <typename T>
-T runTask(asio::io_context& io, Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+T runTaskWith(asio::io_context& io, Task<T> task, const std::function<void(const bool& finished)>& drive) {
   std::optional<T> result;
   std::exception_ptr failure;
   bool finished = false;
@@ -30,11 +32,19 @@ T runTask(asio::io_context& io, Task<T> task, std::chrono::milliseconds limit = 
     if (!e) result.emplace(std::move(value));
     finished = true;
   });
-  if (!runUntil(
-          io, [&] { return finished; }, limit))
-    throw std::runtime_error("task did not finish in time");
+  drive(finished);
+  if (!finished) throw std::runtime_error("task did not finish in time");
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
+}
+
+// Runs the coroutine to completion on `io` and returns its result, rethrowing its failure.
+template <typename T>
+T runTask(asio::io_context& io, Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return runTaskWith(io, std::move(task), [&](const bool& finished) {
+    runUntil(
+        io, [&] { return finished; }, limit);
+  });
 }
 
 void runTask(asio::io_context& io, Task<void> task,
