@@ -5,7 +5,13 @@ Runs both programs alternately under a private X server and session bus with an 
 reads the "first-paint-ms" line each prints, then, after the window has settled, sums the PSS
 of the program and every process it started (web processes included). Prints medians and the
 shell's ratios against the bare window.
+
+With --signed-in, the demo account's session is put in the session's secret store first, so the
+app starts into the idle chat (the memory budget's state) rather than the sign-in page.
 """
+import json
+import ssl
+import urllib.request
 
 import argparse
 import os
@@ -21,6 +27,7 @@ import time
 WRAPPED = "TAVREL_SHELL_STARTUP_WRAPPED"
 PAINT_TIMEOUT_S = 60
 SETTLE_S = 3
+DEMO_PASSWORD = "startup-demo-password"
 
 
 def parse_args():
@@ -33,6 +40,8 @@ def parse_args():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sandbox", default=os.path.join(build, "sandbox", "tavrel-sandbox"),
                         help="tavrel-sandbox, which the app talks to as it would to the services")
+    parser.add_argument("--signed-in", action="store_true",
+                        help="start signed in to the demo account, into the idle chat")
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs must be at least 1")
@@ -137,10 +146,11 @@ def measure(program):
 
 
 def start_sandbox(binary):
-    """Starts the sandbox on a free port and points the app at it through the environment."""
+    """Starts the sandbox, with its demo account, on a free port and points the app at it
+    through the environment."""
     data = tempfile.mkdtemp(prefix="tavrel-startup-sandbox-")
-    sandbox = subprocess.Popen([binary, "--port", "0", "--data", data], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
+    sandbox = subprocess.Popen([binary, "--port", "0", "--data", data, "--seed", "demo", "--demo-password",
+                                DEMO_PASSWORD], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     for line in sandbox.stdout:
         if line.startswith("export "):
             name, _, value = line[len("export "):].strip().partition("=")
@@ -150,11 +160,34 @@ def start_sandbox(binary):
     sys.exit("the sandbox did not start")
 
 
+def store_demo_session():
+    """Signs the demo account in as the app would and keeps the session where the app looks for
+    it: a secret service unlocked on this session bus, as a desktop login starts one."""
+    unlocked = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input=b"bench",
+                              capture_output=True, check=True).stdout.decode()
+    for line in unlocked.splitlines():
+        name, _, value = line.partition("=")
+        if name:
+            os.environ[name] = value
+    request = urllib.request.Request(
+        os.environ["TAVREL_APPWRITE_ENDPOINT"] + "/account/sessions/email", method="POST",
+        data=json.dumps({"email": "demo@tavrel.test", "password": DEMO_PASSWORD}).encode(),
+        headers={"Content-Type": "application/json", "X-Fallback-Cookies": "1",
+                 "X-Appwrite-Project": os.environ["TAVREL_APPWRITE_PROJECT"]})
+    context = ssl.create_default_context(cafile=os.environ["TAVREL_EXTRA_CA_FILE"])
+    with urllib.request.urlopen(request, context=context, timeout=10) as response:
+        session = response.headers["X-Fallback-Cookies"]
+    subprocess.run(["secret-tool", "store", "--label=Tavrel Agent: cookieFallback", "xdg:schema",
+                    "org.tavrelbi.agent", "name", "cookieFallback"], input=session.encode(), check=True)
+
+
 def main():
     if not os.environ.get(WRAPPED):
         return rewrap()
     args = parse_args()
     sandbox = start_sandbox(args.sandbox)
+    if args.signed_in:
+        store_demo_session()
     try:
         return compare(args)
     finally:
