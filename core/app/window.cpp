@@ -188,7 +188,18 @@ void Window::onRoute(const json& message) {
   showRoute();
 }
 
+void Window::checkAccessEarly() {
+  if (!guard_ && !routeShown_) guard_ = makeGuard();
+}
+
+std::unique_ptr<AccessGuard> Window::makeGuard() {
+  return std::make_unique<AccessGuard>(*this, [this](AccessState state) {
+    if (routeShown_) onAccessDecided(state);
+  });
+}
+
 void Window::showRoute() {
+  routeShown_ = true;
   if (!route_.guarded) {
     // The guard and the frame leave the screen; the page of the route comes on it, once.
     chatPage_.reset();
@@ -214,7 +225,9 @@ void Window::showRoute() {
   }
   publisher_.publish("frame", json{{"page", nullptr}, {"chrome", nullptr}});
   if (!guard_)
-    guard_ = std::make_unique<AccessGuard>(*this, [this](AccessState state) { onAccessDecided(state); });
+    guard_ = makeGuard();
+  else if (guard_->state() != AccessState::Loading)
+    onAccessDecided(guard_->state());  // the early check answered before the route was known
 }
 
 void Window::onAccessDecided(AccessState state) {

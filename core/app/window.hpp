@@ -48,6 +48,10 @@ class Window final : public PageContext {
 
   // The desktop shell's native services (null on a web host).
   void setDesktopServices(DesktopServices* services) { desktopServices_ = services; }
+  // Starts the sign-in check before the view names its first route, as the desktop does while
+  // its web process starts, so that a signed-in user's first page does not wait for the check's
+  // round trips. Its answer is applied once the route is known.
+  void checkAccessEarly();
 
   HostKind host() const { return host_; }
   bool isDesktop() const { return host_ == HostKind::Desktop; }
@@ -85,6 +89,7 @@ class Window final : public PageContext {
   void onIntent(const json& message);
   void showRoute();
   void onAccessDecided(AccessState state);
+  std::unique_ptr<AccessGuard> makeGuard();
   // Files of a "chooseFiles" or "takeDroppedFiles" request.
   Task<std::vector<ViewFile>> receiveFiles(std::string kind, json args);
   // The chat page on screen on its routes, once the guard let the user in; gone elsewhere.
@@ -106,6 +111,7 @@ class Window final : public PageContext {
   std::map<std::uint64_t, std::map<std::size_t, std::string>> receivedFiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
   bool visible_ = true;
+  bool routeShown_ = false;  // the view named a route
   std::uint64_t nextToastId_ = 1;
   PageConfig pageConfig_;
   // Last, so that they leave the screen before the services they use go.

@@ -24,9 +24,11 @@ struct DesktopContext {
       : app(io, Config::fromEnvironment(), credentials, clock),
         window(std::make_unique<Window>(app, channel, HostKind::Desktop)) {
     window->setDesktopServices(&services);
-    // The first lookup starts the keyring daemon; done while the web process starts, the
-    // sign-in check of the first page does not wait for it.
-    asio::post(io, [this] { credentials.load(AccountService::kFallbackName); });
+    // While the web process starts: the keyring daemon wakes and the service answers who is
+    // signed in, so the first page does not wait for either.
+    asio::post(io, [this] {
+      if (window) window->checkAccessEarly();
+    });
   }
 
   RealClock clock;

@@ -252,6 +252,42 @@ TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {
   EXPECT_EQ(view.frame()["chrome"], nullptr);
 }
 
+TEST_F(WindowTest, AnEarlyCheckIsAppliedOnceTheViewNamesItsRoute) {
+  for (bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn ? "signed in" : "guest");
+    signOut();
+    if (signedIn) signIn(*app);
+    // A window as the desktop starts it: the check runs before the view has said anything.
+    view.window = nullptr;
+    window = std::make_unique<Window>(*app, view, HostKind::Desktop);
+    view.window = window.get();
+    view.slices.clear();
+    view.moves.clear();
+    const auto accountRequests = sandbox->requestCount("/v1/account");  // none for a guest
+    const auto membershipRequests = sandbox->requestCount(documentsPath("user_organisations"));
+    window->checkAccessEarly();
+    if (signedIn)
+      waitFor(
+          [&] { return sandbox->requestCount(documentsPath("user_organisations")) > membershipRequests; });
+    settle();
+    EXPECT_TRUE(view.slices.empty());
+    EXPECT_TRUE(view.moves.empty());
+    // Were the check made again, the next membership answer would send the user to onboarding.
+    if (signedIn)
+      sandbox->script(
+          documentsPath("user_organisations"), "GET",
+          json::array({{{"status", 200}, {"body", {{"total", 0}, {"documents", json::array()}}}}}));
+
+    window->receive(R"({"type":"hello","locale":"en-US","sizeClass":"wide","location":{"scheme":"tavrel"}})");
+    view.open("/");
+    waitFor([&] { return view.frame()["page"] == (signedIn ? "chat" : "signIn"); });
+    EXPECT_EQ(view.moves, signedIn ? std::vector<std::string>{} : std::vector<std::string>{"/auth"});
+    if (!signedIn) {
+      EXPECT_EQ(sandbox->requestCount("/v1/account"), accountRequests);
+    }
+  }
+}
+
 TEST_F(WindowTest, AGuardThatLeftTheScreenIgnoresItsAnswer) {
   credentials.save(AccountService::kFallbackName, "{}");  // a stored session the service no longer knows
   sandbox->script(
