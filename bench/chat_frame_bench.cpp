@@ -1,6 +1,7 @@
 // One display frame of a streaming answer of about 100 KB, core side: the incremental Markdown
-// render of the whole text so far, the "chat.live" slice built from its blocks and the working
-// row, and its publication (the change test and the JSON text sent to the view). Printed beside
+// render of the whole text so far, the "chat.live" slice built from its blocks (the settled ones
+// sent once, in slices of their own) and the working row, and its publication (the change test
+// and the JSON text sent to the view). Printed beside
 // the JavaScript libraries a browser-based client would use (marked, markdown-it), each
 // rendering the same text in Node.js. Budget: at most 8 ms per frame, aim 1 ms.
 #include <benchmark/benchmark.h>
@@ -16,8 +17,8 @@
 #include "bench/recording_reporter.hpp"
 #include "bench/streamed_frames.hpp"
 #include "core/app/state_publisher.hpp"
+#include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
 #include "core/chat/markdown/markdown_html.hpp"
 
 namespace {
@@ -93,25 +94,31 @@ class LiveFrame {
 
   void show(std::string_view text, bool incremental) {
     json bubble = json::array();
+    std::string settledSlices;
     if (incremental) {
-      renderer_.update(text);
-      for (const auto& block : renderer_.blocks()) bubble.push_back({{"id", block.id}, {"html", block.html}});
+      auto frame = bubble_.update(text);
+      for (auto& [slice, value] : frame.newSlices) publisher_.publish(slice, std::move(value));
+      bubble = std::move(frame.bubble);
+      settledSlices = std::move(frame.settledSlices);
     } else {
       std::uint64_t id = 0;
       for (auto& block : tavrel::renderMarkdownBlocks(text))
         bubble.push_back({{"id", ++id}, {"html", std::move(block.html)}});
     }
-    publisher_.publish("chat.live",
-                       {{"bubble", std::move(bubble)}, {"working", tavrel::workingRowView(row_)}});
+    publisher_.publish("chat.live", {{"bubble", std::move(bubble)},
+                                     {"settledSlices", std::move(settledSlices)},
+                                     {"working", tavrel::workingRowView(row_)}});
     publisher_.ack("chat.live");
   }
-  void restart() { renderer_.update(""); }
+  void restart() {
+    for (const auto& slice : bubble_.reset()) publisher_.retire(slice);
+  }
   std::size_t bytesSent() const { return channel_.bytes; }
 
  private:
   CountingChannel channel_;
   tavrel::StatePublisher publisher_;
-  tavrel::IncrementalMarkdownRenderer renderer_;
+  tavrel::StreamingBubble bubble_;
   tavrel::WorkingRow row_ = workingRow();
 };
 

@@ -18,6 +18,15 @@ void StatePublisher::ack(const std::string& name) {
   if (it->second.dirty) send(name, it->second);
 }
 
+void StatePublisher::retire(const std::string& name) {
+  auto it = slices_.find(name);
+  if (it == slices_.end()) return;
+  // The null may overtake nothing: it goes after any value still in flight, and the ack that
+  // value earns finds no slice any more.
+  slices_.erase(it);
+  channel_.post(toJsonText(json{{"type", "state"}, {"slice", name}, {"value", nullptr}}));
+}
+
 void StatePublisher::resend() {
   for (auto& [name, slice] : slices_) {
     slice.inFlight = false;

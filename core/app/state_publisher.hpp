@@ -16,6 +16,8 @@ class StatePublisher {
 
   void publish(const std::string& slice, json value);
   void ack(const std::string& slice);
+  // The slice is no longer drawn: the view is told so (null) and the slice is forgotten.
+  void retire(const std::string& slice);
   // The view reconnected or reloaded: it has nothing, so everything is sent again.
   void resend();
   // The last value published for `slice` (null when none).

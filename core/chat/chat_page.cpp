@@ -136,6 +136,7 @@ ChatPage::~ChatPage() {
   *alive_ = false;
   // Leaving the screen stops the answer; what it still reports is dropped.
   if (active_) active_->stop->emit(asio::cancellation_type::terminal);
+  resetBubble();  // the next page's blocks reuse the names
 }
 
 void ChatPage::show(const Route& route) {
@@ -446,7 +447,7 @@ void ChatPage::startAgentCall(std::string question, std::string context, bool te
   progress_ = WorkingRow{};
   notice_.clear();
   setPendingInteraction(json());
-  renderer_ = IncrementalMarkdownRenderer();
+  resetBubble();
   active_ = ActiveCall{++nextCallId_, {}, std::make_shared<asio::cancellation_signal>()};
   const auto callId = active_->id;
   AgentRequest request{.message = std::move(question),
@@ -603,7 +604,7 @@ void ChatPage::finish(std::optional<ChatMessage> message) {
   active_.reset();
   thinking_ = false;
   progress_.runningTools.clear();
-  renderer_ = IncrementalMarkdownRenderer();
+  resetBubble();
   clearSendStart();
   publishAll();
 }
@@ -620,7 +621,7 @@ void ChatPage::startNewChat() {
     active_.reset();
   }
   liveScheduled_ = false;
-  renderer_ = IncrementalMarkdownRenderer();
+  resetBubble();
   clearMessages();
   staged_.clear();
   clearInput();
@@ -939,9 +940,12 @@ void ChatPage::publishMessages() {
 void ChatPage::publishLive() {
   json bubble = json::array();
   const bool partial = active_ && !active_->answer.empty();
+  std::string settledSlices;
   if (partial) {
-    renderer_.update(active_->answer);
-    for (const auto& block : renderer_.blocks()) bubble.push_back({{"id", block.id}, {"html", block.html}});
+    auto frame = bubble_.update(active_->answer);
+    for (auto& [slice, value] : frame.newSlices) context_.publish(slice, std::move(value));
+    bubble = std::move(frame.bubble);
+    settledSlices = std::move(frame.settledSlices);
   }
   const bool working =
       thinking_ || evaluating_ || !progress_.runningTools.empty() || (active_.has_value() && !partial);
@@ -955,7 +959,13 @@ void ChatPage::publishLive() {
     if (sendStartMs_) shown.elapsed = std::chrono::milliseconds(context_.clock().steadyMs() - *sendStartMs_);
     row = workingRowView(shown);
   }
-  context_.publish("chat.live", json{{"bubble", std::move(bubble)}, {"working", std::move(row)}});
+  context_.publish("chat.live", json{{"bubble", std::move(bubble)},
+                                     {"settledSlices", std::move(settledSlices)},
+                                     {"working", std::move(row)}});
+}
+
+void ChatPage::resetBubble() {
+  for (const auto& slice : bubble_.reset()) context_.retire(slice);
 }
 
 void ChatPage::scheduleLive() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/account/human_check.hpp"
+#include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
 #include "core/chat/chat_message.hpp"
 #include "core/chat/conversation_endpoints.hpp"
@@ -16,7 +17,6 @@
 #include "core/chat/elapsed_ticker.hpp"
 #include "core/chat/import/import_choice_card.hpp"
 #include "core/chat/interaction/secure_integration_form.hpp"
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
 #include "core/chat/profile/attachment_descriptor.hpp"
 #include "core/chat/profile/imported_dataset.hpp"
 #include "core/chat/profile/staged_file.hpp"
@@ -125,6 +125,8 @@ class ChatPage final : public PageModel {
   void publishPage();
   void publishMessages();
   void publishLive();
+  // The streaming bubble starts afresh; the slices of its blocks are retired.
+  void resetBubble();
   // Redraws the live area once the current burst of stream events has been handled.
   void scheduleLive();
   void publishAll();
@@ -161,7 +163,7 @@ class ChatPage final : public PageModel {
   std::optional<ActiveCall> active_;
   std::uint64_t nextCallId_ = 0;
   bool liveScheduled_ = false;
-  IncrementalMarkdownRenderer renderer_;
+  StreamingBubble bubble_;
   std::optional<std::int64_t> sendStartMs_;
   double headerTokens_ = 0;
   std::string notice_;

@@ -54,6 +54,8 @@ class PageContext {
   virtual bool narrowWindow() const = 0;
 
   virtual void publish(const std::string& slice, json value) = 0;
+  // The slice will not be published again (see StatePublisher::retire).
+  virtual void retire(const std::string& slice) = 0;
   virtual void navigate(const std::string& path, bool replace = false) = 0;
 
   // Requests to the view; each fails when the view refuses or goes away.

@@ -26,6 +26,7 @@ class PageHarness final : public PageContext {
   std::string locale() const override { return "en-US"; }
   bool narrowWindow() const override { return narrow; }
   void publish(const std::string& slice, json value) override { slices_[slice] = std::move(value); }
+  void retire(const std::string& slice) override { slices_.erase(slice); }
   void navigate(const std::string& path, bool replace) override { moves.emplace_back(path, replace); }
 
   // The user picks `chosen`; the drops the view holds are `drops`.

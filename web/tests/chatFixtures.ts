@@ -57,7 +57,7 @@ export function messagesState(...messages: MessageView[]): ChatMessagesState {
 }
 
 export function liveState(change: Partial<ChatLiveState> = {}): ChatLiveState {
-  return { bubble: [], working: null, ...change };
+  return { bubble: [], settledSlices: "", working: null, ...change };
 }
 
 export function richView(change: Partial<RichView> = {}): RichView {

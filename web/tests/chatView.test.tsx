@@ -430,6 +430,29 @@ test("the streaming bubble patches its blocks by id and leaves unchanged ones in
   chat.unmount();
 });
 
+test("settled blocks of the bubble are drawn from their own slices, also while those are cleared", () => {
+  const chat = mount(<ChatPage />, {
+    "page.chat": pageState(),
+    "chat.block.4.1": { html: "<h1>Orders</h1>" },
+    "chat.block.4.2": { html: "<p>They rose.</p>" },
+    "chat.live": liveState({
+      bubble: [1, 2, { id: 3, html: "<p>Mostl</p>" }],
+      settledSlices: "chat.block.4.",
+    }),
+  });
+  assert.deepEqual(texts(chat.root, ".bubble-block"), ["Orders", "They rose.", "Mostl"]);
+  const first = chat.root.querySelector(".bubble-block");
+
+  // The answer ended: the block slices may be cleared a frame before the bubble goes.
+  chat.set("chat.block.4.1", null);
+  assert.deepEqual(texts(chat.root, ".bubble-block"), ["Orders", "They rose.", "Mostl"]);
+  assert.equal(chat.root.querySelector(".bubble-block"), first);
+  chat.set("chat.live", liveState());
+  assert.equal(chat.root.querySelector(".streaming"), null);
+  assert.equal(chat.store.get("chat.block.4.1"), undefined, "a cleared slice nothing draws is forgotten");
+  chat.unmount();
+});
+
 test("the view scrolls smoothly to the end when messages, the answer, thinking or tools change, not with the ticker", () => {
   const working = { heading: "Tavrel", capabilities: "", progress: [], findings: [], status: "Thinking...", elapsed: " · 1s" };
   const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": messagesState(), "chat.live": liveState() });

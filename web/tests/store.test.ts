@@ -18,3 +18,19 @@ test("a subscriber hears only its own slice, with the whole new value, until it 
   assert.deepEqual(store.get("chat.messages"), [1, 2]);
   assert.equal(store.get("frame"), undefined);
 });
+
+test("a cleared slice is forgotten once nothing draws it", () => {
+  const store = new Store();
+  const unsubscribe = store.subscribe("chat.block.1.1", () => {});
+  store.set("chat.block.1.1", { html: "<p>One</p>" });
+  store.set("chat.block.1.1", null);
+  assert.equal(store.get("chat.block.1.1"), null, "kept while drawn");
+  unsubscribe();
+  assert.equal(store.get("chat.block.1.1"), undefined);
+
+  store.set("chat.block.1.2", null);
+  assert.equal(store.get("chat.block.1.2"), undefined);
+  store.set("frame", null);
+  store.set("frame", { page: "chat" });
+  assert.deepEqual(store.get("frame"), { page: "chat" }, "a cleared slice can come back");
+});

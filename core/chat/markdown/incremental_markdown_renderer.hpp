@@ -24,6 +24,9 @@ class IncrementalMarkdownRenderer {
   // is rendered anew.
   void update(std::string_view answer);
   const std::vector<RenderedBlock>& blocks() const { return blocks_; }
+  // How many leading blocks later text can no longer change; they keep their ids until the
+  // answer stops extending the text rendered so far.
+  std::size_t settledCount() const { return settledBlocks_; }
   std::string html() const;
 
  private:

@@ -38,6 +38,18 @@ TEST(StatePublisher, SendsOnlyChangesAndAtMostOnePerSliceUntilAcked) {
 
   publisher.resend();  // a reloaded view gets everything again
   EXPECT_EQ(view.take().size(), 2u);
+
+  // A retired slice is cleared at once, even behind a value in flight, and is gone for good.
+  publisher.retire("frame");
+  sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (json{{"type", "state"}, {"slice", "frame"}, {"value", nullptr}}));
+  publisher.ack("frame");
+  publisher.retire("frame");
+  EXPECT_TRUE(view.take().empty());
+  EXPECT_TRUE(publisher.current("frame").is_null());
+  publisher.resend();
+  EXPECT_EQ(view.take().size(), 1u);
 }
 
 TEST(StatePublisher, ABurstReachesTheViewAsOneMessagePerAckEndingOnTheLastValue) {

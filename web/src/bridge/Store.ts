@@ -17,11 +17,23 @@ export class Store {
     return this.#slices.get(name)?.value;
   }
 
+  /** A null value clears the slice; once nothing draws it any more, it is forgotten. */
   set(name: string, value: unknown): void {
-    this.slice(name).set(value);
+    const slice = this.slice(name);
+    slice.set(value);
+    this.#forgetIfCleared(name, slice);
   }
 
   subscribe(name: string, listener: (value: unknown) => void): () => void {
-    return this.slice(name).subscribe(listener);
+    const slice = this.slice(name);
+    const unsubscribe = slice.subscribe(listener);
+    return () => {
+      unsubscribe();
+      this.#forgetIfCleared(name, slice);
+    };
+  }
+
+  #forgetIfCleared(name: string, slice: Observable<unknown>): void {
+    if (slice.value === null && !slice.observed && this.#slices.get(name) === slice) this.#slices.delete(name);
   }
 }

@@ -5,6 +5,7 @@ import type { HumanCheckState } from "../ui/HumanCheckWidget";
  *   "page.chat"      ChatPageState   header, notice, empty page, composer, cards
  *   "chat.messages"  ChatMessagesState  the conversation on screen
  *   "chat.live"      ChatLiveState   the streaming bubble and the working row
+ *   "chat.block.*"   BubbleBlockSlice a settled block of the streaming bubble
  * Every text the user reads comes from the core; the view adds only what is purely visual
  * (hover, which table is expanded, the half-typed text).
  *
@@ -84,9 +85,20 @@ export interface MessageView {
 }
 
 export interface ChatLiveState {
-  /** The streaming bubble's blocks (stable ids: patch only new ones); empty when no partial answer. */
-  bubble: { id: number; html: string }[];
+  /**
+   * The streaming bubble's blocks (stable ids: patch only new ones); empty when no partial answer.
+   * A block that can no longer change is only its id here: its HTML was sent once, in the slice
+   * `settledSlices + id` ({ html }), so that a frame carries only the blocks still growing.
+   */
+  bubble: (number | { id: number; html: string })[];
+  /** "chat.block.<answer>." */
+  settledSlices: string;
   working: WorkingRowView | null;
+}
+
+/** The value of a settled block's slice ("chat.block.<answer>.<id>"); null once the answer ended. */
+export interface BubbleBlockSlice {
+  html: string;
 }
 
 export interface WorkingRowView {

@@ -32,5 +32,9 @@ export function useObservable<T>(observable: Observable<T>): T {
 
 /** The slice's latest value from the core; undefined until the core has sent one. */
 export function useSlice<T>(name: string): T | undefined {
-  return useObservable(useView().store.slice(name)) as T | undefined;
+  const { store } = useView();
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
+  // Through the store, which forgets a cleared slice once nothing draws it.
+  useLayoutEffect(() => store.subscribe(name, () => redraw(undefined)), [store, name]);
+  return store.get(name) as T | undefined;
 }
