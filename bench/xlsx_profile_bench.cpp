@@ -4,7 +4,6 @@
 // and with the `xlsx` package (SheetJS) and the same profile in Node.js, on the same file, in the
 // same run. Budget: at most 1.5 s and at least 5× faster than JavaScript; peak at most 3× the file.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,16 +172,34 @@ long statusKiB(std::string_view key) {
   return 0;
 }
 
-// The memory a run of the work adds at its peak. The heap's free pages are handed back first, so
-// that what an earlier run left behind does not hide the work's own growth.
+// The memory one run of the work adds at its peak, measured cold in a child process of its own:
+// a warm heap keeps pages that earlier runs freed, and the kernel's high-water mark misses
+// memory that worker threads' heaps give back with madvise, so warm figures read too low.
 template <typename Work>
 double peakExtraMiB(Work work) {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
-  const long before = statusKiB("VmRSS:");
-  work();
-  return static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
+    const long before = statusKiB("VmRSS:");
+    work();
+    const double extra = static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+    _exit(write(pipeFds[1], &extra, sizeof extra) == sizeof extra ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  double extra = 0;
+  const bool got = read(pipeFds[0], &extra, sizeof extra) == sizeof extra;
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  if (!got) throw std::runtime_error("the measuring child failed");
+  return extra;
 }
+
+// Both peaks, measured before any timed run.
+double readPeakMiB = 0;
+double profilePeakMiB = 0;
 
 void setFileCounters(benchmark::State& state, const tavrel::StagedFile& file) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
@@ -191,19 +208,15 @@ void setFileCounters(benchmark::State& state, const tavrel::StagedFile& file) {
 
 void BM_ReadXlsxFirstSheet(benchmark::State& state) {
   const tavrel::StagedFile& file = workbookFile();
-  static const double peakMiB = peakExtraMiB([&] {
-    auto rows = tavrel::readWorkbookFirstSheet(file.bytes(), file.name);
-    benchmark::DoNotOptimize(rows);
-  });
   std::size_t rows = 0;
   for (auto _ : state) {
     auto sheet = tavrel::readWorkbookFirstSheet(file.bytes(), file.name);
-    rows = sheet.size();
+    rows = sheet.cells.rowCount();
     benchmark::DoNotOptimize(sheet);
   }
   setFileCounters(state, file);
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["read_peak_MiB"] = peakMiB;
+  state.counters["read_peak_MiB"] = readPeakMiB;
 }
 BENCHMARK(BM_ReadXlsxFirstSheet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -218,12 +231,11 @@ std::size_t profileWithSummary(const tavrel::StagedFile& file) {
 
 void BM_ProfileXlsxFile(benchmark::State& state) {
   const tavrel::StagedFile& file = workbookFile();
-  static const double peakMiB = peakExtraMiB([&] { profileWithSummary(file); });
   std::size_t rows = 0;
   for (auto _ : state) rows = profileWithSummary(file);
   setFileCounters(state, file);
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_extra_MiB"] = peakMiB;
+  state.counters["peak_extra_MiB"] = profilePeakMiB;
 }
 BENCHMARK(BM_ProfileXlsxFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -233,6 +245,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const tavrel::StagedFile& file = workbookFile();
+  readPeakMiB = peakExtraMiB(
+      [&] { benchmark::DoNotOptimize(tavrel::readWorkbookFirstSheet(file.bytes(), file.name)); });
+  profilePeakMiB = peakExtraMiB([&] { profileWithSummary(file); });
   const tavrel::bench::TemporaryFile onDisk(file.name, file.bytes());
   benchmark::RegisterBenchmark("BM_ReadXlsxFileOnce",
                                [&](benchmark::State& state) {

@@ -7,16 +7,26 @@
 
 namespace tavrel {
 
-// Rows of cell texts kept compactly: a cell is a stretch of the text it was parsed from, or of
-// one buffer of rebuilt cells (quoted cells that lost their quotes), so reading a large file
-// costs no allocation per cell. A table made by parseDelimitedText refers to that text, which
-// must outlive it.
+// Rows of cell texts kept compactly: a cell is a stretch of the text it was read from, or of
+// one buffer the table owns (quoted cells that lost their quotes, a workbook's display texts),
+// so reading a large file costs no allocation per cell. A table made by parseDelimitedText
+// refers to that text, which must outlive it.
 class CellTable {
  public:
+  // Offsets below the size of the text read from are in it, the others in the owned buffer
+  // after subtracting that size.
+  struct Span {
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+
   CellTable() = default;
 
-  // A table that owns every cell (the workbook path). Texts that are not valid UTF-8 are repaired.
-  static CellTable fromRows(const std::vector<std::vector<std::string>>& rows);
+  // A table laid out by its reader: `fields` lie in `text` (which must outlive the table) or
+  // `owned` and hold valid UTF-8; `rowStarts` holds the index of each row's first field, then
+  // the end.
+  static CellTable fromSpans(std::string_view text, std::string owned, std::vector<Span> fields,
+                             std::vector<std::uint32_t> rowStarts);
 
   std::size_t rowCount() const { return rowStarts_.size() - 1; }
   std::size_t fieldCount(std::size_t row) const { return rowStarts_[row + 1] - rowStarts_[row]; }
@@ -28,12 +38,6 @@ class CellTable {
   }
 
  private:
-  // Offsets below text_.size() are in text_, the others in owned_ after subtracting it.
-  struct Span {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-
   // Spans always lie inside their buffer, so no bounds are checked here.
   std::string_view textOf(Span span) const {
     const char* const start = span.offset < text_.size() ? text_.data() + span.offset

@@ -15,7 +15,8 @@ constexpr std::size_t kMaxColumns = 16384;  // the widest sheet a spreadsheet pr
 
 TabularContents readWorkbook(const StagedFile& file) {
   try {
-    return TabularContents(CellTable::fromRows(readWorkbookFirstSheet(file.bytes(), file.name)), nullptr);
+    WorkbookSheet sheet = readWorkbookFirstSheet(file.bytes(), file.name);
+    return TabularContents(std::move(sheet.cells), std::move(sheet.sharedText));
   } catch (const WorkbookError& error) {
     throw TabularReadError(error.what());
   }

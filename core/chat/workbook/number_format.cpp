@@ -964,6 +964,15 @@ NumberFormat::NumberFormat(std::string_view code) {
       (sections_.size() == 1 && !sections_[0].hasCondition && sections_[0].tokens.empty() && text_.empty());
   conditional_ =
       std::any_of(sections_.begin(), sections_.end(), [](const FormatSection& s) { return s.hasCondition; });
+  if (!text_.empty()) {
+    const auto& tokens = text_[0].tokens;
+    textUnchanged_ =
+        std::count_if(tokens.begin(), tokens.end(),
+                      [](const FormatSection::Token& t) { return t.part == Part::kTextValue; }) == 1 &&
+        std::none_of(tokens.begin(), tokens.end(), [](const FormatSection::Token& t) {
+          return t.part == Part::kLiteral && !t.text.empty();
+        });
+  }
 }
 
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;

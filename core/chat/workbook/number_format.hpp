@@ -28,6 +28,8 @@ class NumberFormat {
 
   // Numbers show as General (the General format itself, or a text-only format such as "@").
   bool isGeneral() const { return general_; }
+  // appendText adds the text as it is (no text section, or one that is just "@").
+  bool showsTextUnchanged() const { return textUnchanged_; }
 
  private:
   const FormatSection* sectionFor(double value, bool& showMinus) const;
@@ -36,6 +38,7 @@ class NumberFormat {
   std::vector<FormatSection> text_;      // none, or the one section for text
   bool general_ = false;
   bool conditional_ = false;
+  bool textUnchanged_ = true;
 };
 
 }  // namespace tavrel

@@ -1,15 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
-namespace tavrel {
+#include "core/chat/csv/cell_table.hpp"
+#include "core/chat/workbook/sheet_cells.hpp"
 
-// A row as read: its cells by column (gaps hold empty texts).
-struct SheetRow {
-  std::uint32_t number = 0;  // 1-based; 0 when the row has no number and follows the previous one
-  std::vector<std::string> cells;
-};
+namespace tavrel {
 
 // 0-based, inclusive.
 struct MergedRange {
@@ -19,8 +16,9 @@ struct MergedRange {
 // The rows of the sheet's used range: rows placed by number (the blank rows between them kept,
 // as rows without cells), merged ranges keeping their text in their first cell only, empty
 // cells at the end of a row dropped, and the empty rows before and after and the empty columns
-// before the used range left out.
-std::vector<std::vector<std::string>> assembleSheet(std::vector<SheetRow> rows,
-                                                    const std::vector<MergedRange>& merges);
+// before the used range left out. The table takes over the cells' buffers and refers to
+// `sharedText` (the shared strings the cells were read with), which must outlive it.
+CellTable assembleSheet(SheetCells sheet, const std::vector<MergedRange>& merges,
+                        std::string_view sharedText);
 
 }  // namespace tavrel

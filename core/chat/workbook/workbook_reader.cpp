@@ -23,7 +23,7 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
 
 // The bytes decide how the file is read, so that an XLSX saved under an .xls name (and the
 // other way round) still opens.
-std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view bytes, std::string_view) {
+WorkbookSheet readWorkbookFirstSheet(std::string_view bytes, std::string_view) {
   try {
     if (startsWith(bytes, kZipSignature)) return readXlsxFirstSheet(bytes);
     if (startsWith(bytes, kCompoundFileSignature)) {

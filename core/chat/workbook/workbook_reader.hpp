@@ -1,8 +1,10 @@
 #pragma once
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/chat/csv/cell_table.hpp"
 
 namespace tavrel {
 
@@ -13,11 +15,17 @@ class WorkbookError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The first sheet of an XLSX or XLS workbook, as rows of the text each cell shows. The bytes
-// tell the format (an XLSX saved under an .xls name still opens), so `fileName` only names the
-// file. Rows cover the sheet's used range; a blank row inside it has no cells, and a row ends
-// at its last cell that shows text. Throws WorkbookError with a message for the user.
-std::vector<std::vector<std::string>> readWorkbookFirstSheet(std::string_view bytes,
-                                                             std::string_view fileName);
+// A workbook's sheet as rows of the text each cell shows. Cells that show a shared string as it
+// is point into `sharedText` (null when there is none), which the holder keeps with the table.
+struct WorkbookSheet {
+  std::shared_ptr<const std::string> sharedText;
+  CellTable cells;
+};
+
+// The first sheet of an XLSX or XLS workbook. The bytes tell the format (an XLSX saved under
+// an .xls name still opens), so `fileName` only names the file. Rows cover the sheet's used
+// range; a blank row inside it has no cells, and a row ends at its last cell that shows text.
+// Throws WorkbookError with a message for the user.
+WorkbookSheet readWorkbookFirstSheet(std::string_view bytes, std::string_view fileName);
 
 }  // namespace tavrel

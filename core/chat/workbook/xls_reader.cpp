@@ -19,6 +19,7 @@
 #include "core/chat/workbook/cell_budget.hpp"
 #include "core/chat/workbook/general_format.hpp"
 #include "core/chat/workbook/number_format.hpp"
+#include "core/chat/workbook/sheet_cells.hpp"
 #include "core/chat/workbook/sheet_grid.hpp"
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
@@ -212,7 +213,7 @@ class ChildReader {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-std::vector<SheetRow> receiveSheet(ChildReader& child) {
+SheetCells receiveSheet(ChildReader& child) {
   Outcome outcome = Outcome::kUnreadable;
   child.read(reinterpret_cast<char*>(&outcome), 1);
   switch (outcome) {
@@ -227,33 +228,32 @@ std::vector<SheetRow> receiveSheet(ChildReader& child) {
   }
   CellBudget budget;
   CellBudgetShare share(budget);
-  std::vector<SheetRow> rows;
+  SheetCells cells(0);
   std::string shown;
   for (std::uint32_t row = child.number(); row != kEndOfCells; row = child.number()) {
     const std::uint32_t column = child.number();
     const std::uint32_t length = child.number();
     if (row >= workbook_limits::kMaxRows || column >= workbook_limits::kMaxColumns ||
-        (!rows.empty() && row + 1 < rows.back().number))
+        (!cells.rows().empty() && row + 1 < cells.rows().back().number))
       failWorkbook(workbook_messages::kUnreadable);
-    if (rows.empty() || rows.back().number != row + 1) {
+    if (cells.rows().empty() || cells.rows().back().number != row + 1) {
       share.charge(1, 0);
-      rows.push_back({row + 1, {}});
+      cells.startRow(row + 1);
     }
-    auto& cells = rows.back().cells;
-    if (column < cells.size()) failWorkbook(workbook_messages::kUnreadable);
-    share.charge(column + 1 - cells.size(), length);  // before the text is taken in
+    const std::size_t width = cells.width();
+    if (column < width) failWorkbook(workbook_messages::kUnreadable);
+    share.charge(column + 1 - width, length);  // before the text is taken in
     shown.resize(length);
     child.read(shown.data(), length);
-    cells.resize(column + 1);
-    cells[column] = shown;
+    cells.setText(column, shown);
   }
   share.flush();
-  return rows;
+  return cells;
 }
 
 }  // namespace
 
-std::vector<std::vector<std::string>> readXlsFirstSheet(std::string_view bytes) {
+WorkbookSheet readXlsFirstSheet(std::string_view bytes) {
   const Descriptor file = memoryFileOf(bytes);
   const std::string path = "/proc/self/fd/" + std::to_string(file.get());
   // Made before the fork, so that the child has nothing to set up.
@@ -277,9 +277,9 @@ std::vector<std::vector<std::string>> readXlsFirstSheet(std::string_view bytes) 
   }
   writeEnd.reset();  // so that a dead child reads as the end of the pipe
   ChildReader reader(std::move(readEnd), child);
-  std::vector<SheetRow> rows = receiveSheet(reader);
+  SheetCells cells = receiveSheet(reader);
   if (!reader.endedWell()) failWorkbook(workbook_messages::kUnreadable);
-  return assembleSheet(std::move(rows), {});
+  return {nullptr, assembleSheet(std::move(cells), {}, {})};
 }
 
 }  // namespace tavrel

@@ -9,14 +9,19 @@
 
 namespace tavrel {
 
-std::vector<std::vector<std::string>> readXlsxFirstSheet(std::string_view bytes) {
+WorkbookSheet readXlsxFirstSheet(std::string_view bytes) {
   ZipArchive zip(bytes);
   const WorkbookParts parts = locateWorkbookParts(zip);
-  const std::vector<std::string> strings =
-      parts.sharedStrings.empty() ? std::vector<std::string>() : readSharedStrings(zip, parts.sharedStrings);
-  const CellStyles styles = parts.styles.empty() ? CellStyles() : readCellStyles(zip, parts.styles);
-  SheetContent sheet = readSheet(zip, parts.firstSheet, SheetContext{strings, styles, parts.dates});
-  return assembleSheet(std::move(sheet.rows), sheet.merges);
+  std::shared_ptr<const std::string> sharedText;
+  // The strings' index and the styles go before the sheet is assembled.
+  SheetContent sheet = [&] {
+    const SharedStrings strings =
+        parts.sharedStrings.empty() ? SharedStrings() : readSharedStrings(zip, parts.sharedStrings);
+    const CellStyles styles = parts.styles.empty() ? CellStyles() : readCellStyles(zip, parts.styles);
+    sharedText = strings.text();
+    return readSheet(zip, parts.firstSheet, SheetContext{strings, styles, parts.dates});
+  }();
+  return {sharedText, assembleSheet(std::move(sheet.cells), sheet.merges, *sharedText)};
 }
 
 }  // namespace tavrel

@@ -1,11 +1,11 @@
 #pragma once
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/chat/workbook/workbook_reader.hpp"
 
 namespace tavrel {
 
-// The first worksheet of an XLSX package as rows of display texts. Throws WorkbookError.
-std::vector<std::vector<std::string>> readXlsxFirstSheet(std::string_view bytes);
+// The first worksheet of an XLSX package as the text each cell shows. Throws WorkbookError.
+WorkbookSheet readXlsxFirstSheet(std::string_view bytes);
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/chat/csv/utf8_text.hpp"
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
 #include "core/chat/workbook/xlsx_part.hpp"
@@ -26,7 +27,7 @@ class SharedStringsHandler final : public XmlHandler {
       if (const char* count = attributeValue(attributes, "uniqueCount")) {
         std::uint64_t announced = 0;
         std::from_chars(count, count + std::strlen(count), announced);
-        strings_.reserve(std::min<std::uint64_t>(announced, kReserveAtMost));
+        items_.reserve(std::min<std::uint64_t>(announced, kReserveAtMost));
       }
     }
   }
@@ -35,25 +36,32 @@ class SharedStringsHandler final : public XmlHandler {
     const auto local = localName(name);
     if (local != "si") return item_.end(local);
     inItem_ = false;
-    if (strings_.size() >= workbook_limits::kMaxCells) failWorkbook(workbook_messages::kTooLarge);
-    strings_.push_back(item_.take());
+    if (items_.size() >= workbook_limits::kMaxCells) failWorkbook(workbook_messages::kTooLarge);
+    const std::string item = item_.take();
+    const std::size_t offset = text_.size();
+    text_ += isValidUtf8(item) ? item : toValidUtf8(item);
+    if (text_.size() > UINT32_MAX) failWorkbook(workbook_messages::kTooLarge);
+    items_.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(text_.size() - offset)});
   }
   void onText(std::string_view text) override {
     if (inItem_) item_.text(text);
   }
 
-  std::vector<std::string> take() { return std::move(strings_); }
+  SharedStrings take() {
+    return SharedStrings(std::make_shared<const std::string>(std::move(text_)), std::move(items_));
+  }
 
  private:
   static constexpr std::uint64_t kReserveAtMost = 1 << 20;
-  std::vector<std::string> strings_;
+  std::string text_;
+  std::vector<CellTable::Span> items_;
   StringItemText item_;
   bool inItem_ = false;
 };
 
 }  // namespace
 
-std::vector<std::string> readSharedStrings(ZipArchive& zip, std::string_view part) {
+SharedStrings readSharedStrings(ZipArchive& zip, std::string_view part) {
   SharedStringsHandler handler;
   parseXmlPart(zip, part, handler);
   return handler.take();

@@ -16,8 +16,6 @@ namespace {
 
 namespace limits = workbook_limits;
 
-constexpr std::size_t kReservedCells = 64;
-
 [[noreturn]] void unreadable() {
   failWorkbook(workbook_messages::kUnreadable);
 }
@@ -94,18 +92,16 @@ void SheetHandler::onStart(const char* name, const char** attributes) {
   if (local == "row") {
     inRow_ = true;
     nextColumn_ = 0;
-    // Rows of a sheet tend to be alike; what a row reserves is not charged, so it stays small.
-    const std::size_t width = rows_.empty() ? 0 : std::min(rows_.back().cells.size(), kReservedCells);
     budget_.charge(1, 0);  // an empty row costs memory too
-    auto& row = rows_.emplace_back();
-    row.cells.reserve(width);
+    std::uint32_t rowNumber = 0;
     if (const char* number = attributeValue(attributes, "r")) {
       const std::string_view text = trimmed(number);
-      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row.number);
-      if (ec != std::errc() || end != text.data() + text.size() || row.number == 0 ||
-          row.number > limits::kMaxRows)
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rowNumber);
+      if (ec != std::errc() || end != text.data() + text.size() || rowNumber == 0 ||
+          rowNumber > limits::kMaxRows)
         unreadable();
     }
+    cells_.startRow(rowNumber);
     return;
   }
   if (local == "mergeCell") {
@@ -174,16 +170,16 @@ void SheetHandler::startCell(const char** attributes) {
 void SheetHandler::endCell() {
   inCell_ = inValue_ = inInline_ = false;
   shown_.clear();
+  sharedShown_.reset();
   renderCell();
-  if (shown_.empty()) return;
-  auto& cells = rows_.back().cells;
-  if (column_ >= cells.size()) {
-    budget_.charge(column_ + 1 - cells.size(), shown_.size());
-    cells.resize(column_ + 1);
-  } else {
-    budget_.charge(0, shown_.size());
-  }
-  cells[column_].assign(shown_);
+  const std::size_t length = sharedShown_ ? sharedShown_->length : shown_.size();
+  if (length == 0) return;
+  const std::size_t width = cells_.width();
+  budget_.charge(column_ >= width ? column_ + 1 - width : 0, length);
+  if (sharedShown_)
+    cells_.setShared(column_, *sharedShown_);
+  else
+    cells_.setText(column_, shown_);
 }
 
 void SheetHandler::renderCell() {
@@ -196,7 +192,11 @@ void SheetHandler::renderCell() {
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
       if (ec != std::errc() || end != text.data() + text.size() || index >= context_.sharedStrings.size())
         unreadable();
-      return format.appendText(context_.sharedStrings[index], shown_);
+      if (format.showsTextUnchanged()) {
+        sharedShown_ = context_.sharedStrings.span(index);
+        return;
+      }
+      return format.appendText(context_.sharedStrings.item(index), shown_);
     }
     case CellType::kInline:
       return format.appendText(inline_.take(), shown_);
@@ -245,9 +245,9 @@ void SheetHandler::addMerge(const char* reference) {
                      std::max(first.row, last.row) - 1, std::max(first.column, last.column)});
 }
 
-std::vector<SheetRow> SheetHandler::takeRows() {
+SheetCells SheetHandler::takeCells() {
   budget_.flush();
-  return std::move(rows_);
+  return std::move(cells_);
 }
 
 }  // namespace tavrel

@@ -1,11 +1,14 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/chat/workbook/cell_budget.hpp"
 #include "core/chat/workbook/serial_date.hpp"
+#include "core/chat/workbook/sheet_cells.hpp"
 #include "core/chat/workbook/sheet_grid.hpp"
+#include "core/chat/workbook/xlsx_shared_strings.hpp"
 #include "core/chat/workbook/xlsx_string_item.hpp"
 #include "core/chat/workbook/xml_stream.hpp"
 
@@ -15,23 +18,24 @@ class CellStyles;
 
 // What the cells of a sheet refer to.
 struct SheetContext {
-  const std::vector<std::string>& sharedStrings;
+  const SharedStrings& sharedStrings;
   const CellStyles& styles;
   DateSystem dates;
 };
 
-// Reads worksheet XML (the whole part, or a run of its <row> elements) into rows of display
+// Reads worksheet XML (the whole part, or a run of its <row> elements) into the cells' display
 // texts and the merged ranges, without holding the XML.
 class SheetHandler final : public XmlHandler {
  public:
-  SheetHandler(const SheetContext& context, CellBudget& budget) : context_(context), budget_(budget) {}
+  SheetHandler(const SheetContext& context, CellBudget& budget)
+      : context_(context), budget_(budget), cells_(context.sharedStrings.text()->size()) {}
 
   void onStart(const char* name, const char** attributes) override;
   void onEnd(const char* name) override;
   void onText(std::string_view text) override;
 
   // Call once the XML is through.
-  std::vector<SheetRow> takeRows();
+  SheetCells takeCells();
   const std::vector<MergedRange>& merges() const { return merges_; }
 
  private:
@@ -39,12 +43,13 @@ class SheetHandler final : public XmlHandler {
 
   void startCell(const char** attributes);
   void endCell();
+  // Renders the cell into shown_, or points sharedShown_ at the shared string it shows as it is.
   void renderCell();
   void addMerge(const char* reference);
 
   const SheetContext& context_;
   CellBudgetShare budget_;
-  std::vector<SheetRow> rows_;
+  SheetCells cells_;
   std::vector<MergedRange> merges_;
   bool inRow_ = false;
   bool inCell_ = false;
@@ -56,6 +61,7 @@ class SheetHandler final : public XmlHandler {
   CellType type_ = CellType::kNumber;
   std::string value_;
   std::string shown_;
+  std::optional<CellTable::Span> sharedShown_;
   StringItemText inline_;
 };
 

@@ -19,7 +19,10 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::size_t kSegmentBytes = 1024 * 1024;
+constexpr std::size_t kSegmentBytes = 256 * 1024;
+// The sheet's buffers are sized from its first run with this much to spare: room not written
+// to costs address space, not memory, while a buffer that has to grow is copied whole.
+constexpr double kRoomToSpare = 1.5;
 constexpr unsigned kMaxWorkers = 8;
 constexpr std::size_t kWaitingPerWorker = 2;  // bounds the XML held in memory
 constexpr std::string_view kWrapperStart = "<sheetData>";
@@ -57,10 +60,16 @@ class FirstRowFinder final : public XmlHandler {
   std::string endTag_;
 };
 
-// Worker threads parsing runs of rows; the runs' rows come back in the order the runs were added.
+// Worker threads parsing runs of rows; the runs' cells join the sheet in the order the runs were
+// added, each as soon as those before it have joined, so that only the few parsed ahead wait.
 class RowRunParsers {
  public:
-  RowRunParsers(const SheetContext& context, CellBudget& budget) : context_(context), budget_(budget) {}
+  // `partBytes` is the worksheet part's size, to size the sheet's buffers by.
+  RowRunParsers(const SheetContext& context, CellBudget& budget, std::uint64_t partBytes)
+      : context_(context),
+        budget_(budget),
+        partBytes_(partBytes),
+        sheet_(context.sharedStrings.text()->size()) {}
   RowRunParsers(const RowRunParsers&) = delete;
   RowRunParsers& operator=(const RowRunParsers&) = delete;
   ~RowRunParsers() { stopWorkers(); }
@@ -72,21 +81,17 @@ class RowRunParsers {
     std::unique_lock lock(mutex_);
     space_.wait(lock, [&] { return waiting_.size() < kWaitingPerWorker * workers_.size() || failure_; });
     if (failure_) std::rethrow_exception(failure_);
+    if (added_ == 0) firstRunBytes_ = run.size();
     waiting_.emplace_back(added_++, std::move(run));
     ready_.notify_one();
   }
 
   bool started() const { return !workers_.empty(); }
 
-  std::vector<SheetRow> finish() {
+  SheetCells finish() {
     stopWorkers();
     if (failure_) std::rethrow_exception(failure_);
-    std::size_t count = 0;
-    for (const auto& rows : results_) count += rows.size();
-    std::vector<SheetRow> rows;
-    rows.reserve(count);
-    for (auto& run : results_) std::move(run.begin(), run.end(), std::back_inserter(rows));
-    return rows;
+    return std::move(sheet_);
   }
 
  private:
@@ -101,10 +106,17 @@ class RowRunParsers {
       if (failure_) continue;
       lock.unlock();
       try {
-        std::vector<SheetRow> rows = parse(run);
+        SheetCells cells = parse(run);
         lock.lock();
-        if (results_.size() <= index) results_.resize(index + 1);
-        results_[index] = std::move(rows);
+        if (parsed_.size() <= index) parsed_.resize(index + 1);
+        parsed_[index] = std::move(cells);
+        for (; joined_ < parsed_.size() && parsed_[joined_]; ++joined_) {
+          if (joined_ == 0)
+            sheet_.reserveLike(*parsed_[0], kRoomToSpare * static_cast<double>(partBytes_) /
+                                                static_cast<double>(firstRunBytes_));
+          sheet_.append(std::move(*parsed_[joined_]));
+          parsed_[joined_].reset();
+        }
       } catch (...) {
         if (!lock.owns_lock()) lock.lock();
         if (!failure_) failure_ = std::current_exception();
@@ -113,14 +125,14 @@ class RowRunParsers {
     }
   }
 
-  std::vector<SheetRow> parse(const std::string& run) {
+  SheetCells parse(const std::string& run) {
     SheetHandler handler(context_, budget_);
     XmlStream stream(handler);
     stream.feed(kWrapperStart);
     stream.feed(run);
     stream.feed(kWrapperEnd);
     stream.finish();
-    return handler.takeRows();
+    return handler.takeCells();
   }
 
   void stopWorkers() {
@@ -137,7 +149,11 @@ class RowRunParsers {
   std::mutex mutex_;
   std::condition_variable ready_, space_;
   std::deque<std::pair<std::size_t, std::string>> waiting_;
-  std::vector<std::vector<SheetRow>> results_;
+  std::vector<std::optional<SheetCells>> parsed_;  // by run; emptied as they join
+  std::size_t joined_ = 0;
+  const std::uint64_t partBytes_;
+  std::size_t firstRunBytes_ = 0;
+  SheetCells sheet_;
   std::size_t added_ = 0;
   bool closing_ = false;
   std::exception_ptr failure_;
@@ -150,12 +166,12 @@ SheetContent readInOnePass(ZipArchive& zip, std::string_view part, const SheetCo
   XmlStream stream(handler);
   zip.read(part, [&stream](std::string_view chunk) { stream.feed(chunk); });
   stream.finish();
-  return {handler.takeRows(), handler.merges()};
+  return {handler.takeCells(), handler.merges()};
 }
 
 SheetContent readInRuns(ZipArchive& zip, std::string_view part, const SheetContext& context) {
   CellBudget budget;
-  RowRunParsers parsers(context, budget);
+  RowRunParsers parsers(context, budget, zip.inflatedSize(part));
   FirstRowFinder finder;
   std::string endTag;
   std::string head;  // the part up to its first row
@@ -199,8 +215,7 @@ SheetContent readInRuns(ZipArchive& zip, std::string_view part, const SheetConte
   stream.feed(rest);
   stream.finish();
   SheetContent content{parsers.finish(), surround.merges()};
-  std::vector<SheetRow> trailing = surround.takeRows();
-  std::move(trailing.begin(), trailing.end(), std::back_inserter(content.rows));
+  content.cells.append(surround.takeCells());
   return content;
 }
 

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chat/workbook/sheet_cells.hpp"
 #include "core/chat/workbook/sheet_grid.hpp"
 
 namespace tavrel {
@@ -10,7 +11,7 @@ class ZipArchive;
 struct SheetContext;
 
 struct SheetContent {
-  std::vector<SheetRow> rows;
+  SheetCells cells;
   std::vector<MergedRange> merges;
 };
 

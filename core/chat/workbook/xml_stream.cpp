@@ -9,6 +9,12 @@
 
 namespace tavrel {
 
+namespace {
+
+constexpr std::size_t kSliceBytes = 64 * 1024;
+
+}  // namespace
+
 XmlSyntaxError::XmlSyntaxError() : WorkbookError(std::string(workbook_messages::kUnreadable)) {}
 
 XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), handler_(handler) {
@@ -23,8 +29,12 @@ XmlStream::~XmlStream() {
   XML_ParserFree(parser_);
 }
 
+// Expat copies what it is given into a buffer of its own, so a large chunk goes in slices.
 void XmlStream::feed(std::string_view chunk) {
-  if (!stopped_) check(XML_Parse(parser_, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE));
+  for (std::size_t at = 0; at < chunk.size() && !stopped_; at += kSliceBytes) {
+    const std::string_view slice = chunk.substr(at, kSliceBytes);
+    check(XML_Parse(parser_, slice.data(), static_cast<int>(slice.size()), XML_FALSE));
+  }
 }
 
 void XmlStream::finish() {

@@ -48,6 +48,14 @@ bool ZipArchive::contains(std::string_view name) const {
   return zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
+std::uint64_t ZipArchive::inflatedSize(std::string_view name) const {
+  zip_stat_t stat;
+  if (zip_stat(archive_, std::string(name).c_str(), ZIP_FL_NOCASE, &stat) != 0 ||
+      (stat.valid & ZIP_STAT_SIZE) == 0)
+    return 0;
+  return stat.size;
+}
+
 void ZipArchive::read(std::string_view name, const std::function<void(std::string_view)>& sink) {
   const zip_int64_t index = zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_NOCASE);
   zip_stat_t stat;

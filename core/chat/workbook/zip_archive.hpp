@@ -20,6 +20,9 @@ class ZipArchive {
 
   // Part names of the package compare without regard to letter case.
   bool contains(std::string_view name) const;
+  // The inflated size of a part as the directory gives it (read() holds the part to it), or 0
+  // for a part that is not there.
+  std::uint64_t inflatedSize(std::string_view name) const;
   // Streams the inflated part to `sink` chunk by chunk.
   void read(std::string_view name, const std::function<void(std::string_view)>& sink);
 

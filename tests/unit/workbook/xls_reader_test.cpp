@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core/chat/workbook/workbook_reader.hpp"
+#include "tests/unit/workbook/sheet_rows.hpp"
 
 namespace tavrel {
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using test::Rows;
+using test::rowsOf;
 
 std::string fixture(std::string_view name) {
   std::ifstream file(std::string(TAVREL_FIXTURES_DIR) + "/workbook/" + std::string(name), std::ios::binary);
@@ -28,10 +30,10 @@ TEST(XlsReader, ReadsTheFirstSheetAsFreeXlAllows) {
       {},
       {"Bob & Co — Zoë", "-7", "", "last", "1"},
   };
-  EXPECT_EQ(readWorkbookFirstSheet(fixture("basic.xls"), "basic.xls"), want);
-  EXPECT_EQ(readWorkbookFirstSheet(fixture("dates1904.xls"), "dates1904.xls"), want);
+  EXPECT_EQ(rowsOf(readWorkbookFirstSheet(fixture("basic.xls"), "basic.xls")), want);
+  EXPECT_EQ(rowsOf(readWorkbookFirstSheet(fixture("dates1904.xls"), "dates1904.xls")), want);
   // The bytes decide the format, not the name.
-  EXPECT_EQ(readWorkbookFirstSheet(fixture("basic.xls"), "basic.xlsx"), want);
+  EXPECT_EQ(rowsOf(readWorkbookFirstSheet(fixture("basic.xls"), "basic.xlsx")), want);
 }
 
 TEST(XlsReader, RefusesPasswordProtectedAndBrokenFiles) {

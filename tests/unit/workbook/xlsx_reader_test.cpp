@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "core/chat/workbook/workbook_reader.hpp"
+#include "tests/unit/workbook/sheet_rows.hpp"
 #include "tests/unit/workbook/xlsx_fixture.hpp"
 
 namespace tavrel {
 namespace {
 
+using test::Rows;
+using test::rowsOf;
 using test::XlsxFixture;
-using Rows = std::vector<std::vector<std::string>>;
 
 constexpr std::string_view kUnreadable = "Could not read this file";
 constexpr std::string_view kTooLarge = "This workbook is too large to read.";
@@ -21,7 +23,7 @@ constexpr std::string_view kRelationships =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 Rows read(const XlsxFixture& fixture) {
-  return readWorkbookFirstSheet(fixture.bytes(), "book.xlsx");
+  return rowsOf(readWorkbookFirstSheet(fixture.bytes(), "book.xlsx"));
 }
 
 std::string inlineCell(std::string_view reference, std::string_view text) {
@@ -37,11 +39,13 @@ TEST(XlsxReader, CellsShowTheTextOfTheirType) {
       "<si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh></si>"
       "<si><t>line_x000D_break_x005F_x</t></si>";
   fixture.styles =
-      "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.00\"/>"
-      "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+      "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.00\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd\"/><numFmt numFmtId=\"166\" formatCode=\"@&quot; "
+      "kg&quot;\"/>"
+      "</numFmts>"
       "<cellStyleXfs count=\"1\"><xf numFmtId=\"10\"/></cellStyleXfs>"
-      "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>"
-      "<xf numFmtId=\"9\"/><xf numFmtId=\"165\"/><xf numFmtId=\"49\"/></cellXfs>"
+      "<cellXfs count=\"7\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>"
+      "<xf numFmtId=\"9\"/><xf numFmtId=\"165\"/><xf numFmtId=\"49\"/><xf numFmtId=\"166\"/></cellXfs>"
       "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></dxf></dxfs>";
   fixture.sheetData =
       R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
@@ -52,13 +56,14 @@ TEST(XlsxReader, CellsShowTheTextOfTheirType) {
       R"(<c r="C3" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="D3" t="inlineStr"><is><t>in</t><r><t>line</t></r></is></c></row>)"
       R"(<row r="4"><c r="A4" s="1"><f>A2*2</f><v>2469</v></c><c r="B4" t="str"><f>A1&amp;"!"</f><v>Name!</v></c>)"
       R"(<c r="C4"><f>NOW()</f></c><c r="D4"><v>0.30000000000000004</v></c></row>)"
-      R"(<row r="5"><c r="A5" s="99"><v>7</v></c><c r="B5"><v>not a number</v></c><c r="C5" s="5" t="s"><v>0</v></c></row>)";
+      R"(<row r="5"><c r="A5" s="99"><v>7</v></c><c r="B5"><v>not a number</v></c><c r="C5" s="5" t="s"><v>0</v></c>)"
+      R"(<c r="D5" s="6" t="s"><v>0</v></c></row>)";
   EXPECT_EQ(read(fixture), (Rows{
                                {"Name", "Rich text", "漢字", "line\rbreak_x"},
                                {"1,234.50", "3/15/2023", "13%", "2023-03-15"},
                                {"TRUE", "FALSE", "#DIV/0!", "inline"},
                                {"2,469.00", "Name!", "", "0.3"},
-                               {"7", "not a number", "Name"},
+                               {"7", "not a number", "Name", "Name kg"},
                            }));
 }
 
@@ -138,7 +143,8 @@ TEST(XlsxReader, ReadsTheFirstWorksheetInWorkbookOrder) {
     fixture.extraParts["xl/chartsheets/sheet1.xml"] = "<chartsheet/>";
     fixture.extraParts["xl/worksheets/sheet2.xml"] =
         "<worksheet><sheetData><row>" + inlineCell("A1", "workbook order") + "</row></sheetData></worksheet>";
-    EXPECT_EQ(readWorkbookFirstSheet(fixture.bytes(), "book.xlsx"), (Rows{{"workbook order"}})) << target;
+    EXPECT_EQ(rowsOf(readWorkbookFirstSheet(fixture.bytes(), "book.xlsx")), (Rows{{"workbook order"}}))
+        << target;
   }
 }
 
@@ -166,8 +172,9 @@ TEST(XlsxReader, FollowsThePackageRelationshipsAndPrefixes) {
 
 // The sheet's central directory record claims `size` uncompressed bytes.
 // Sheets of several MiB are read in runs of rows on worker threads: rows without numbers,
-// prefixed names, merged cells after the rows and a "</row>" inside CDATA where a run would be
-// cut (which makes the sheet be read again in one pass) must all come out as in one pass.
+// prefixed names, shared strings, merged cells after the rows and a "</row>" inside CDATA where
+// a run would be cut (which makes the sheet be read again in one pass) must all come out as in
+// one pass.
 TEST(XlsxReader, LargeSheetsReadAlikeInRuns) {
   constexpr int kRows = 40000;
   const std::string longText = "a</row>" + std::string(2 * 1024 * 1024, 'b');  // longer than a run
@@ -189,11 +196,13 @@ TEST(XlsxReader, LargeSheetsReadAlikeInRuns) {
       const std::string text = special ? "<![CDATA[" + longText + "]]>" : "text " + std::to_string(r);
       rows += "<" + p + "row" + (numbered ? " r=\"" + std::to_string(r) + "\"" : "") + "><" + p + "c><" + p +
               "v>" + std::to_string(r) + "</" + p + "v></" + p + "c><" + p + "c t=\"inlineStr\"><" + p +
-              "is><" + p + "t>" + text + "</" + p + "t></" + p + "is></" + p + "c></" + p + "row>";
-      want.push_back({std::to_string(r), special ? longText : text});
+              "is><" + p + "t>" + text + "</" + p + "t></" + p + "is></" + p + "c><" + p + "c t=\"s\"><" + p +
+              "v>" + std::to_string(r % 3) + "</" + p + "v></" + p + "c></" + p + "row>";
+      want.push_back({std::to_string(r), special ? longText : text, "shared " + std::to_string(r % 3)});
     }
-    want[0] = {"1"};  // B1 is merged into A1
+    want[0][1] = "";  // B1 is merged into A1
     XlsxFixture fixture;
+    fixture.sharedStrings = "<si><t>shared 0</t></si><si><t>shared 1</t></si><si><t>shared 2</t></si>";
     fixture.extraParts["xl/worksheets/sheet1.xml"] =
         "<" + p + "worksheet xmlns" + (p.empty() ? "" : ":x") + "=\"w\"><" + p + "sheetData>" + rows + "</" +
         p + "sheetData><" + p + "mergeCells><" + p + "mergeCell ref=\"A1:B1\"/></" + p + "mergeCells></" + p +
