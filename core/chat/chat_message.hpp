@@ -9,9 +9,9 @@ namespace tavrel {
 
 // One entry of the conversation on screen, in conversation order.
 struct ChatMessage {
-  std::string role;  // "user" or "assistant"
-  std::string content;  // user: the words as sent; assistant: Markdown
-  bool error = false;   // error notices and "Stopped."
+  std::string role;              // "user" or "assistant"
+  std::string content;           // user: the words as sent; assistant: Markdown
+  bool error = false;            // error notices and "Stopped."
   json sources = json::array();  // [{name, url?}]
   json richResponse;             // a RichResponse record or null
   json interaction;              // an InteractionRequest or null
