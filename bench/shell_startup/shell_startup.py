@@ -9,25 +9,27 @@ shell's ratios against the bare window.
 With --signed-in, the demo account's session is put in the session's secret store first, so the
 app starts into the idle chat (the memory budget's state) rather than the sign-in page.
 """
-import json
-import ssl
-import urllib.request
-
 import argparse
+import json
 import os
 import selectors
 import shutil
 import signal
+import ssl
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
+
+# The desktop tests' sandbox start and keyring unlock, shared rather than written again.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "desktop"))
+import desktop_sign_in  # noqa: E402
 
 WRAPPED = "TAVREL_SHELL_STARTUP_WRAPPED"
 PAINT_TIMEOUT_S = 60
 SETTLE_S = 3
-DEMO_PASSWORD = "startup-demo-password"
 
 
 def parse_args():
@@ -148,30 +150,18 @@ def measure(program):
 def start_sandbox(binary):
     """Starts the sandbox, with its demo account, on a free port and points the app at it
     through the environment."""
-    data = tempfile.mkdtemp(prefix="tavrel-startup-sandbox-")
-    sandbox = subprocess.Popen([binary, "--port", "0", "--data", data, "--seed", "demo", "--demo-password",
-                                DEMO_PASSWORD], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    for line in sandbox.stdout:
-        if line.startswith("export "):
-            name, _, value = line[len("export "):].strip().partition("=")
-            os.environ[name] = value
-        if line.startswith("sandbox ready"):
-            return sandbox
-    sys.exit("the sandbox did not start")
+    sandbox, exports = desktop_sign_in.start_sandbox(binary, tempfile.mkdtemp(prefix="tavrel-startup-sandbox-"))
+    os.environ.update(exports)
+    return sandbox
 
 
 def store_demo_session():
     """Signs the demo account in as the app would and keeps the session where the app looks for
     it: a secret service unlocked on this session bus, as a desktop login starts one."""
-    unlocked = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input=b"bench",
-                              capture_output=True, check=True).stdout.decode()
-    for line in unlocked.splitlines():
-        name, _, value = line.partition("=")
-        if name:
-            os.environ[name] = value
+    desktop_sign_in.unlock_keyring()
     request = urllib.request.Request(
         os.environ["TAVREL_APPWRITE_ENDPOINT"] + "/account/sessions/email", method="POST",
-        data=json.dumps({"email": "demo@tavrel.test", "password": DEMO_PASSWORD}).encode(),
+        data=json.dumps({"email": "demo@tavrel.test", "password": desktop_sign_in.DEMO_PASSWORD}).encode(),
         headers={"Content-Type": "application/json", "X-Fallback-Cookies": "1",
                  "X-Appwrite-Project": os.environ["TAVREL_APPWRITE_PROJECT"]})
     context = ssl.create_default_context(cafile=os.environ["TAVREL_EXTRA_CA_FILE"])

@@ -55,7 +55,7 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     for (const auto& file : request.files)
       files.push_back({{"name", file.name},
                        {"mimeType", file.mimeType.empty() ? "application/octet-stream" : file.mimeType},
-                       {"base64", base64Encode(file.bytes)}});
+                       {"base64", base64Encode(file.bytes ? *file.bytes : std::string_view())}});
     body["files"] = std::move(files);
   }
   body["mode"] = request.mode.value_or("chat");

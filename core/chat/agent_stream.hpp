@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@ namespace tavrel {
 
 struct AgentFile {
   std::string name;
-  std::string mimeType;  // empty: "application/octet-stream"
-  std::string bytes;
+  std::string mimeType;                      // empty: "application/octet-stream"
+  std::shared_ptr<const std::string> bytes;  // shared with the staged file; null: empty
 };
 
 // One user message to the agent.

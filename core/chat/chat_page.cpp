@@ -90,7 +90,7 @@ double totalTokensOf(const json& usage) {
 
 std::vector<AgentFile> agentFilesOf(const std::vector<StagedFile>& files) {
   std::vector<AgentFile> agentFiles;
-  for (const auto& file : files) agentFiles.push_back({file.name, file.mimeType, std::string(file.bytes())});
+  for (const auto& file : files) agentFiles.push_back({file.name, file.mimeType, file.content});
   return agentFiles;
 }
 

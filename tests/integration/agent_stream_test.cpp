@@ -252,7 +252,8 @@ TEST_F(AgentStreamTest, TheBodyCarriesItsFieldsInOrderWithTheirDefaults) {
                       .context = "Attached: a.csv",
                       .temporary = true,
                       .conversationId = conversationId,
-                      .files = {{"a.csv", "", "x,y\n1,2\n"}, {"b.pdf", "application/pdf", "%PDF"}},
+                      .files = {{"a.csv", "", std::make_shared<const std::string>("x,y\n1,2\n")},
+                                {"b.pdf", "application/pdf", std::make_shared<const std::string>("%PDF")}},
                       .source = "tavrel-agent",
                       .workspaceId = "all",
                       .mode = "agent"});

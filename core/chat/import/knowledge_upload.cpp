@@ -46,8 +46,8 @@ std::string documentIdOf(const json& answer) {
 
 }  // namespace
 
-std::string readFileAsBase64(const StagedFile& file) {
-  return base64Encode(file.bytes());
+void readFileAsBase64(const StagedFile& file, std::string& out) {
+  appendBase64(out, file.bytes());
 }
 
 Task<KnowledgeUpload> uploadFileToKnowledge(ImportServices services, StagedFile file) {
@@ -71,7 +71,7 @@ Task<KnowledgeUpload> uploadFileToKnowledge(ImportServices services, StagedFile 
   std::string body;
   body.reserve(fields.size() + opening.size() + (file.size() + 2) / 3 * 4 + closing.size());
   body.append(fields, 0, fields.size() - 1).append(opening);
-  appendBase64(body, file.bytes());
+  readFileAsBase64(file, body);
   body.append(closing);
   RequestOptions options{.method = "POST", .body = requestBody(std::move(body))};
   const auto answer = co_await services.api.apiRequest("/agent/knowledge", std::move(options));

@@ -13,8 +13,9 @@ struct KnowledgeUpload {
   std::string sourceName;  // the full file name
 };
 
-// The file's bytes in standard Base64, with padding, without line breaks.
-std::string readFileAsBase64(const StagedFile& file);
+// Appends the file's bytes in standard Base64, with padding, without line breaks, to `out`
+// (an upload's body, so that the text needs no copy of its own).
+void readFileAsBase64(const StagedFile& file, std::string& out);
 
 // Uploads the file to the user's knowledge dataset (the first of their `llm_user_settings`).
 // Throws with the message the chat shows as the record's knowledge error.
