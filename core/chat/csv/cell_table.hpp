@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chat/csv/cell_span.hpp"
+
 namespace tavrel {
 
 // Rows of cell texts kept compactly: a cell is a stretch of the text it was read from, or of
@@ -13,20 +15,13 @@ namespace tavrel {
 // refers to that text, which must outlive it.
 class CellTable {
  public:
-  // Offsets below the size of the text read from are in it, the others in the owned buffer
-  // after subtracting that size.
-  struct Span {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-
   CellTable() = default;
 
   // A table laid out by its reader: `fields` lie in `text` (which must outlive the table) or
-  // `owned` and hold valid UTF-8; `rowStarts` holds the index of each row's first field, then
-  // the end.
-  static CellTable fromSpans(std::string_view text, std::string owned, std::vector<Span> fields,
-                             std::vector<std::uint32_t> rowStarts);
+  // `owned` (their offsets after text's size) and hold valid UTF-8, the long ones' lengths in
+  // `longLengths`; `rowStarts` holds the index of each row's first field, then the end.
+  static CellTable fromSpans(std::string_view text, std::string owned, std::vector<CellSpan> fields,
+                             LongSpanLengths longLengths, std::vector<std::uint32_t> rowStarts);
 
   std::size_t rowCount() const { return rowStarts_.size() - 1; }
   std::size_t fieldCount(std::size_t row) const { return rowStarts_[row + 1] - rowStarts_[row]; }
@@ -39,17 +34,19 @@ class CellTable {
 
  private:
   // Spans always lie inside their buffer, so no bounds are checked here.
-  std::string_view textOf(Span span) const {
-    const char* const start = span.offset < text_.size() ? text_.data() + span.offset
-                                                         : owned_.data() + (span.offset - text_.size());
-    return {start, span.length};
+  std::string_view textOf(CellSpan span) const {
+    const std::uint32_t offset = span.offset();
+    const char* const start =
+        offset < text_.size() ? text_.data() + offset : owned_.data() + (offset - text_.size());
+    return {start, span.isLong() ? longLengths_.at(offset) : span.shortLength()};
   }
 
   friend class DelimitedTextParser;
 
   std::string_view text_;
   std::string owned_;
-  std::vector<Span> fields_;
+  std::vector<CellSpan> fields_;
+  LongSpanLengths longLengths_;
   std::vector<std::uint32_t> rowStarts_{0};  // index of each row's first field, then the end
 };
 

@@ -157,7 +157,7 @@ class DelimitedTextParser {
     // final line feed adds no empty row.
     const std::size_t fieldCount = table_.fields_.size();
     endField(text_.size(), fieldHasMarks);
-    if (table_.fields_.back().length != 0 || fieldCount > rowFirstField_) {
+    if (!table_.fields_.back().empty() || fieldCount > rowFirstField_) {
       endRow();
     } else {
       table_.fields_.pop_back();
@@ -176,8 +176,13 @@ class DelimitedTextParser {
     table_.fields_.reserve(static_cast<std::size_t>(perByte * text_.size() * 1.05) + 16);
   }
 
-  void addField(std::size_t from, std::size_t to) {
-    table_.fields_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to - from)});
+  void addField(std::size_t from, std::size_t to) { pushField(from, to - from); }
+
+  void pushField(std::size_t offset, std::size_t length) {
+    const CellSpan span(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length));
+    if (span.isLong())
+      table_.longLengths_.add(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length));
+    table_.fields_.push_back(span);
   }
 
   // The field from fieldStart_ to `end` (a delimiter, a line feed or the end of the text), read
@@ -208,11 +213,9 @@ class DelimitedTextParser {
       }
     }
     if (rebuilding_) {
-      table_.fields_.push_back({static_cast<std::uint32_t>(text_.size() + rebuiltStart_),
-                                static_cast<std::uint32_t>(table_.owned_.size() - rebuiltStart_)});
+      pushField(text_.size() + rebuiltStart_, table_.owned_.size() - rebuiltStart_);
     } else {
-      table_.fields_.push_back({static_cast<std::uint32_t>(contentStart_),
-                                static_cast<std::uint32_t>(contentEnd_ - contentStart_)});
+      pushField(contentStart_, contentEnd_ - contentStart_);
     }
   }
 

@@ -17,10 +17,11 @@ void checkOffset(std::uint64_t end) {
 
 }  // namespace
 
-SheetCells::Span& SheetCells::cellAt(std::uint32_t column) {
+void SheetCells::setCell(std::uint32_t column, std::uint32_t offset, std::uint32_t length) {
   const std::size_t at = rows_.back().firstCell + std::size_t{column};
-  if (at >= cells_.size()) cells_.resize(at + 1, Span{0, 0});
-  return cells_[at];
+  if (at >= cells_.size()) cells_.resize(at + 1);
+  cells_[at] = CellSpan(offset, length);
+  if (cells_[at].isLong()) longLengths_.add(offset, length);
 }
 
 void SheetCells::setText(std::uint32_t column, std::string_view text) {
@@ -30,12 +31,12 @@ void SheetCells::setText(std::uint32_t column, std::string_view text) {
   else
     text_ += toValidUtf8(text);
   checkOffset(sharedBytes_ + text_.size());
-  cellAt(column) = {static_cast<std::uint32_t>(offset),
-                    static_cast<std::uint32_t>(sharedBytes_ + text_.size() - offset)};
+  setCell(column, static_cast<std::uint32_t>(offset),
+          static_cast<std::uint32_t>(sharedBytes_ + text_.size() - offset));
 }
 
-void SheetCells::setShared(std::uint32_t column, Span shared) {
-  cellAt(column) = shared;
+void SheetCells::setShared(std::uint32_t column, std::uint32_t offset, std::uint32_t length) {
+  setCell(column, offset, length);
 }
 
 void SheetCells::append(SheetCells&& later) {
@@ -46,7 +47,8 @@ void SheetCells::append(SheetCells&& later) {
   text_ += later.text_;
   cells_.insert(cells_.end(), later.cells_.begin(), later.cells_.end());
   for (auto cell = cells_.begin() + cellShift; cell != cells_.end(); ++cell)
-    if (cell->length > 0 && cell->offset >= sharedBytes_) cell->offset += textShift;
+    if (!cell->empty() && cell->offset() >= sharedBytes_) cell->setOffset(cell->offset() + textShift);
+  longLengths_.merge(later.longLengths_, static_cast<std::uint32_t>(sharedBytes_), textShift);
   rows_.insert(rows_.end(), later.rows_.begin(), later.rows_.end());
   for (auto row = rows_.end() - static_cast<std::ptrdiff_t>(later.rows_.size()); row != rows_.end(); ++row)
     row->firstCell += cellShift;

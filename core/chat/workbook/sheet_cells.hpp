@@ -15,7 +15,6 @@ namespace tavrel {
 // into the shared-string text instead, which the offsets count first, as a CellTable's do.
 class SheetCells {
  public:
-  using Span = CellTable::Span;
   struct Row {
     std::uint32_t number;     // 1-based; 0 when the row has no number and follows the previous one
     std::uint32_t firstCell;  // index in cells()
@@ -30,7 +29,8 @@ class SheetCells {
   std::size_t width() const { return cells_.size() - rows_.back().firstCell; }
   // Set a cell of the row being read; a cell set again takes the later text.
   void setText(std::uint32_t column, std::string_view text);
-  void setShared(std::uint32_t column, Span shared);
+  // The cell shows the shared-string text at [offset, offset + length).
+  void setShared(std::uint32_t column, std::uint32_t offset, std::uint32_t length);
   // The rows of `later`, read with the same shared strings, after these.
   void append(SheetCells&& later);
   // Room for `times` the cells, rows and text `sample` holds (within the workbook limits), so
@@ -39,15 +39,17 @@ class SheetCells {
 
   std::size_t sharedBytes() const { return sharedBytes_; }
   std::vector<Row>& rows() { return rows_; }
-  std::vector<Span>& cells() { return cells_; }
+  std::vector<CellSpan>& cells() { return cells_; }
   std::string& text() { return text_; }
+  LongSpanLengths& longLengths() { return longLengths_; }
 
  private:
-  Span& cellAt(std::uint32_t column);
+  void setCell(std::uint32_t column, std::uint32_t offset, std::uint32_t length);
 
   std::size_t sharedBytes_;
   std::string text_;
-  std::vector<Span> cells_;
+  std::vector<CellSpan> cells_;
+  LongSpanLengths longLengths_;
   std::vector<Row> rows_;
 };
 

@@ -10,7 +10,6 @@ namespace tavrel {
 namespace {
 
 using Row = SheetCells::Row;
-using Span = CellTable::Span;
 
 // The cells of rows[r] are [rows[r].firstCell, endOf(r)).
 class RowCells {
@@ -22,20 +21,20 @@ class RowCells {
   // The end of the row's cells once the empty ones at its end are dropped.
   std::uint32_t trimmedEndOf(std::size_t r) const {
     std::uint32_t end = endOf(r);
-    while (end > rows_[r].firstCell && cells_[end - 1].length == 0) --end;
+    while (end > rows_[r].firstCell && cells_[end - 1].empty()) --end;
     return end;
   }
 
  private:
   const std::vector<Row>& rows_;
-  const std::vector<Span>& cells_;
+  const std::vector<CellSpan>& cells_;
 };
 
 // The same row read twice: one row holding the cells of both, the later ones winning. Only a
 // sheet with rows out of order or repeated gets here, so its cells are laid out afresh.
 void mergeRepeatedRows(SheetCells& sheet) {
   std::vector<Row>& rows = sheet.rows();
-  std::vector<Span>& cells = sheet.cells();
+  std::vector<CellSpan>& cells = sheet.cells();
   struct Read {
     std::uint32_t number, first, end;
   };
@@ -46,7 +45,7 @@ void mergeRepeatedRows(SheetCells& sheet) {
     read.push_back({rows[r].number, rows[r].firstCell, rowCells.endOf(r)});
   std::stable_sort(read.begin(), read.end(),
                    [](const Read& a, const Read& b) { return a.number < b.number; });
-  std::vector<Span> merged;
+  std::vector<CellSpan> merged;
   merged.reserve(cells.size());
   rows.clear();
   for (auto group = read.begin(); group != read.end();) {
@@ -55,10 +54,10 @@ void mergeRepeatedRows(SheetCells& sheet) {
     std::uint32_t width = 0;
     for (auto row = group; row != groupEnd; ++row) width = std::max(width, row->end - row->first);
     const auto first = static_cast<std::uint32_t>(merged.size());
-    merged.resize(merged.size() + width, Span{0, 0});
+    merged.resize(merged.size() + width);
     for (auto row = group; row != groupEnd; ++row)
       for (std::uint32_t c = row->first; c < row->end; ++c)
-        if (cells[c].length > 0) merged[first + c - row->first] = cells[c];
+        if (!cells[c].empty()) merged[first + c - row->first] = cells[c];
     rows.push_back({group->number, first});
     group = groupEnd;
   }
@@ -83,7 +82,7 @@ void placeRows(SheetCells& sheet) {
 
 void clearMergedCells(SheetCells& sheet, const std::vector<MergedRange>& merges) {
   const std::vector<Row>& rows = sheet.rows();
-  std::vector<Span>& cells = sheet.cells();
+  std::vector<CellSpan>& cells = sheet.cells();
   if (rows.empty()) return;
   const RowCells rowCells(sheet);
   const std::uint32_t lastIndex = rows.back().number - 1;
@@ -101,7 +100,7 @@ void clearMergedCells(SheetCells& sheet, const std::vector<MergedRange>& merges)
       const std::uint32_t first = rows[r].firstCell;
       const std::uint32_t width = rowCells.endOf(r) - first;
       for (std::uint32_t c = range.firstColumn; c < std::min<std::uint32_t>(range.lastColumn + 1, width); ++c)
-        if (rows[r].number - 1 != range.firstRow || c != range.firstColumn) cells[first + c] = Span{0, 0};
+        if (rows[r].number - 1 != range.firstRow || c != range.firstColumn) cells[first + c] = CellSpan();
     }
   }
 }
@@ -113,7 +112,7 @@ CellTable assembleSheet(SheetCells sheet, const std::vector<MergedRange>& merges
   placeRows(sheet);
   clearMergedCells(sheet, merges);
   std::vector<Row>& rows = sheet.rows();
-  std::vector<Span>& cells = sheet.cells();
+  std::vector<CellSpan>& cells = sheet.cells();
   const RowCells rowCells(sheet);
 
   // The used range starts at the first column with text in any row.
@@ -121,7 +120,7 @@ CellTable assembleSheet(SheetCells sheet, const std::vector<MergedRange>& merges
   for (std::size_t r = 0; r < rows.size(); ++r)
     for (std::uint32_t c = rows[r].firstCell, end = rowCells.trimmedEndOf(r);
          c < end && c - rows[r].firstCell < firstColumn; ++c)
-      if (cells[c].length > 0) firstColumn = c - rows[r].firstCell;
+      if (!cells[c].empty()) firstColumn = c - rows[r].firstCell;
 
   // The kept cells move to the front, row by row (never past a row not yet moved); a row with
   // none between two kept ones is blank, and those before the first and after the last go.
@@ -141,7 +140,8 @@ CellTable assembleSheet(SheetCells sheet, const std::vector<MergedRange>& merges
   }
   std::vector<Row>().swap(rows);
   cells.resize(kept);
-  return CellTable::fromSpans(sharedText, std::move(sheet.text()), std::move(cells), std::move(rowStarts));
+  return CellTable::fromSpans(sharedText, std::move(sheet.text()), std::move(cells),
+                              std::move(sheet.longLengths()), std::move(rowStarts));
 }
 
 }  // namespace tavrel

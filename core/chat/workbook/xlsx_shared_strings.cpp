@@ -1,5 +1,6 @@
 #include "core/chat/workbook/xlsx_shared_strings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/chat/workbook/xlsx_part.hpp"
 #include "core/chat/workbook/xlsx_string_item.hpp"
 #include "core/chat/workbook/xml_stream.hpp"
+#include "core/chat/workbook/zip_archive.hpp"
 
 namespace tavrel {
 
@@ -47,14 +49,23 @@ class SharedStringsHandler final : public XmlHandler {
     if (inItem_) item_.text(text);
   }
 
+  // Room for the items' text, which is rarely longer than the part, and for the items, guessed
+  // from the part's size until the part announces their count. Room not written to costs
+  // address space only, while a buffer that grows leaves the memory it moved from behind.
+  void reserveFor(std::uint64_t partBytes) {
+    text_.reserve(std::min<std::uint64_t>(partBytes, workbook_limits::kMaxTextBytes));
+    items_.reserve(std::min<std::uint64_t>(partBytes / kItemBytesAtLeast, kReserveAtMost));
+  }
+
   SharedStrings take() {
     return SharedStrings(std::make_shared<const std::string>(std::move(text_)), std::move(items_));
   }
 
  private:
   static constexpr std::uint64_t kReserveAtMost = 1 << 20;
+  static constexpr std::uint64_t kItemBytesAtLeast = 16;  // "<si><t>ab</t></si>", about
   std::string text_;
-  std::vector<CellTable::Span> items_;
+  std::vector<SharedStrings::Item> items_;
   StringItemText item_;
   bool inItem_ = false;
 };
@@ -63,6 +74,7 @@ class SharedStringsHandler final : public XmlHandler {
 
 SharedStrings readSharedStrings(ZipArchive& zip, std::string_view part) {
   SharedStringsHandler handler;
+  handler.reserveFor(zip.inflatedSize(part));
   parseXmlPart(zip, part, handler);
   return handler.take();
 }

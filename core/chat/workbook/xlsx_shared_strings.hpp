@@ -1,11 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/chat/csv/cell_table.hpp"
 
 namespace tavrel {
 
@@ -16,12 +15,17 @@ class ZipArchive;
 // showing an item as it is can point into that text instead of copying it.
 class SharedStrings {
  public:
+  // Where an item lies in the text.
+  struct Item {
+    std::uint32_t offset, length;
+  };
+
   SharedStrings() : text_(std::make_shared<const std::string>()) {}
-  SharedStrings(std::shared_ptr<const std::string> text, std::vector<CellTable::Span> items)
+  SharedStrings(std::shared_ptr<const std::string> text, std::vector<Item> items)
       : text_(std::move(text)), items_(std::move(items)) {}
 
   std::size_t size() const { return items_.size(); }
-  CellTable::Span span(std::size_t index) const { return items_[index]; }
+  Item span(std::size_t index) const { return items_[index]; }
   std::string_view item(std::size_t index) const {
     return std::string_view(*text_).substr(items_[index].offset, items_[index].length);
   }
@@ -29,7 +33,7 @@ class SharedStrings {
 
  private:
   std::shared_ptr<const std::string> text_;
-  std::vector<CellTable::Span> items_;
+  std::vector<Item> items_;
 };
 
 SharedStrings readSharedStrings(ZipArchive& zip, std::string_view part);

@@ -177,7 +177,7 @@ void SheetHandler::endCell() {
   const std::size_t width = cells_.width();
   budget_.charge(column_ >= width ? column_ + 1 - width : 0, length);
   if (sharedShown_)
-    cells_.setShared(column_, *sharedShown_);
+    cells_.setShared(column_, sharedShown_->offset, sharedShown_->length);
   else
     cells_.setText(column_, shown_);
 }

@@ -61,7 +61,7 @@ class SheetHandler final : public XmlHandler {
   CellType type_ = CellType::kNumber;
   std::string value_;
   std::string shown_;
-  std::optional<CellTable::Span> sharedShown_;
+  std::optional<SharedStrings::Item> sharedShown_;
   StringItemText inline_;
 };
 

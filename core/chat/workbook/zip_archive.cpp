@@ -16,7 +16,7 @@ namespace limits = workbook_limits;
 using workbook_messages::kTooLarge;
 using workbook_messages::kUnreadable;
 
-constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 struct FileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }

@@ -96,5 +96,15 @@ TEST(ParseDelimitedText, ReadsFieldsWhereverTheyCrossA64ByteBlock) {
   }
 }
 
+TEST(ParseDelimitedText, KeepsTheLengthsOfCellsOf64KiBAndMore) {
+  // Such cells' lengths are kept beside their spans, by offset; a dropped blank row gives its
+  // room in the table's buffer to the next rebuilt cell, which must not inherit its length.
+  const std::string big(70000, 'x'), bigger(140000, 'y'), blank(40000, ' '), exact(65535, 'z');
+  const std::string text = big + "," + exact + "\n\"" + bigger + "\"\"\"\n" + blank + "\r" + blank + "\n\"" +
+                           big + "\"\"end\",short\n";
+  EXPECT_EQ(rowsOf(parseDelimitedText(text)),
+            (Rows{{big, exact}, {bigger + "\""}, {big + "\"end", "short"}}));
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -18,14 +18,13 @@ using test::rowsOf;
 // with their part, cells showing a shared string keep pointing into the shared text.
 TEST(SheetCells, PartsJoinWithCopiedAndSharedCellsInPlace) {
   const std::string shared = "firstsecond";
-  const CellTable::Span first{0, 5}, second{5, 6};
   SheetCells sheet(shared.size());
   sheet.startRow(1);
   sheet.setText(0, "a");
-  sheet.setShared(1, second);
+  sheet.setShared(1, 5, 6);
   SheetCells later(shared.size());
   later.startRow(2);
-  later.setShared(0, first);
+  later.setShared(0, 0, 5);
   later.setText(2, "bad \xFF byte");
   later.startRow(0);
   later.setText(0, "again");

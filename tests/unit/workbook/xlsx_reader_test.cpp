@@ -178,6 +178,11 @@ TEST(XlsxReader, FollowsThePackageRelationshipsAndPrefixes) {
 TEST(XlsxReader, LargeSheetsReadAlikeInRuns) {
   constexpr int kRows = 40000;
   const std::string longText = "a</row>" + std::string(2 * 1024 * 1024, 'b');  // longer than a run
+  // Cells of 64 KiB and more keep their lengths beside their spans: some in every run, among
+  // them one shared string shown again and again.
+  const std::string longShared = "shared 3" + std::string(70000, 's');
+  const auto sharedOf = [](int r) { return r % 1000 == 1 ? 3 : r % 3; };
+  const auto longEvery = [](int r) { return r % 997 == 0 ? std::string(66000 + r, 'w') : std::string(); };
   struct Case {
     std::string_view name, prefix;
     bool cdata;
@@ -193,16 +198,20 @@ TEST(XlsxReader, LargeSheetsReadAlikeInRuns) {
     for (int r = 1; r <= kRows; ++r) {
       const bool numbered = r % 7 != 0;  // every seventh row follows the previous one
       const bool special = cdata && r == kRows / 2;
-      const std::string text = special ? "<![CDATA[" + longText + "]]>" : "text " + std::to_string(r);
+      const std::string text =
+          special ? "<![CDATA[" + longText + "]]>" : "text " + std::to_string(r) + longEvery(r);
       rows += "<" + p + "row" + (numbered ? " r=\"" + std::to_string(r) + "\"" : "") + "><" + p + "c><" + p +
               "v>" + std::to_string(r) + "</" + p + "v></" + p + "c><" + p + "c t=\"inlineStr\"><" + p +
               "is><" + p + "t>" + text + "</" + p + "t></" + p + "is></" + p + "c><" + p + "c t=\"s\"><" + p +
-              "v>" + std::to_string(r % 3) + "</" + p + "v></" + p + "c></" + p + "row>";
-      want.push_back({std::to_string(r), special ? longText : text, "shared " + std::to_string(r % 3)});
+              "v>" + std::to_string(sharedOf(r)) + "</" + p + "v></" + p + "c></" + p + "row>";
+      want.push_back({std::to_string(r), special ? longText : text,
+                      sharedOf(r) == 3 ? longShared : "shared " + std::to_string(sharedOf(r))});
     }
     want[0][1] = "";  // B1 is merged into A1
     XlsxFixture fixture;
-    fixture.sharedStrings = "<si><t>shared 0</t></si><si><t>shared 1</t></si><si><t>shared 2</t></si>";
+    fixture.sharedStrings =
+        "<si><t>shared 0</t></si><si><t>shared 1</t></si><si><t>shared 2</t></si><si><t>" + longShared +
+        "</t></si>";
     fixture.extraParts["xl/worksheets/sheet1.xml"] =
         "<" + p + "worksheet xmlns" + (p.empty() ? "" : ":x") + "=\"w\"><" + p + "sheetData>" + rows + "</" +
         p + "sheetData><" + p + "mergeCells><" + p + "mergeCell ref=\"A1:B1\"/></" + p + "mergeCells></" + p +
