@@ -96,6 +96,7 @@ class RowRunParsers {
 
  private:
   void work() {
+    std::optional<XmlStream> stream;
     for (;;) {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [&] { return !waiting_.empty() || closing_; });
@@ -106,7 +107,7 @@ class RowRunParsers {
       if (failure_) continue;
       lock.unlock();
       try {
-        SheetCells cells = parse(run);
+        SheetCells cells = parse(stream, run);
         lock.lock();
         if (parsed_.size() <= index) parsed_.resize(index + 1);
         parsed_[index] = std::move(cells);
@@ -125,13 +126,17 @@ class RowRunParsers {
     }
   }
 
-  SheetCells parse(const std::string& run) {
+  // A worker keeps one parser for all its runs, and so its buffers.
+  SheetCells parse(std::optional<XmlStream>& stream, const std::string& run) {
     SheetHandler handler(context_, budget_);
-    XmlStream stream(handler);
-    stream.feed(kWrapperStart);
-    stream.feed(run);
-    stream.feed(kWrapperEnd);
-    stream.finish();
+    if (stream)
+      stream->restart(handler);
+    else
+      stream.emplace(handler);
+    stream->feed(kWrapperStart);
+    stream->feed(run);
+    stream->feed(kWrapperEnd);
+    stream->finish();
     return handler.takeCells();
   }
 

@@ -17,8 +17,21 @@ constexpr std::size_t kSliceBytes = 64 * 1024;
 
 XmlSyntaxError::XmlSyntaxError() : WorkbookError(std::string(workbook_messages::kUnreadable)) {}
 
-XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), handler_(handler) {
+XmlStream::XmlStream(XmlHandler& handler) : parser_(XML_ParserCreate(nullptr)), handler_(&handler) {
   if (parser_ == nullptr) throw std::bad_alloc();
+  registerCallbacks();
+}
+
+void XmlStream::restart(XmlHandler& handler) {
+  if (XML_ParserReset(parser_, nullptr) != XML_TRUE) throw std::bad_alloc();
+  handler_ = &handler;
+  depth_ = 0;
+  stopped_ = false;
+  error_ = nullptr;
+  registerCallbacks();
+}
+
+void XmlStream::registerCallbacks() {
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, &XmlStream::start, &XmlStream::end);
   XML_SetCharacterDataHandler(parser_, &XmlStream::text);
@@ -66,7 +79,7 @@ void XmlStream::start(void* self, const char* name, const char** attributes) {
   if (stream.error_) return;
   try {
     if (++stream.depth_ > workbook_limits::kMaxXmlDepth) throw XmlSyntaxError();
-    stream.handler_.onStart(name, attributes);
+    stream.handler_->onStart(name, attributes);
   } catch (...) {
     stream.fail(std::current_exception());
   }
@@ -77,7 +90,7 @@ void XmlStream::end(void* self, const char* name) {
   if (stream.error_) return;
   --stream.depth_;
   try {
-    stream.handler_.onEnd(name);
+    stream.handler_->onEnd(name);
   } catch (...) {
     stream.fail(std::current_exception());
   }
@@ -87,7 +100,7 @@ void XmlStream::text(void* self, const char* text, int length) {
   auto& stream = *static_cast<XmlStream*>(self);
   if (stream.error_) return;
   try {
-    stream.handler_.onText(std::string_view(text, static_cast<std::size_t>(length)));
+    stream.handler_->onText(std::string_view(text, static_cast<std::size_t>(length)));
   } catch (...) {
     stream.fail(std::current_exception());
   }

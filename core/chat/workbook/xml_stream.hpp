@@ -35,6 +35,8 @@ class XmlStream {
   XmlStream& operator=(const XmlStream&) = delete;
   ~XmlStream();
 
+  // Starts a new document for `handler`, keeping the parser's memory.
+  void restart(XmlHandler& handler);
   void feed(std::string_view chunk);
   void finish();
   // From a handler: parse no further; feed() and finish() then do nothing.
@@ -47,11 +49,12 @@ class XmlStream {
   static void end(void* self, const char* name);
   static void text(void* self, const char* text, int length);
   static void refuseDoctype(void* self, const char*, const char*, const char*, int);
+  void registerCallbacks();
   void fail(std::exception_ptr error);
   void check(int status);
 
   XML_ParserStruct* parser_;
-  XmlHandler& handler_;
+  XmlHandler* handler_;
   int depth_ = 0;
   bool stopped_ = false;
   std::exception_ptr error_;
