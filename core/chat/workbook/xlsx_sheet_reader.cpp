@@ -24,7 +24,7 @@ constexpr std::size_t kSegmentBytes = 64 * 1024;
 // to costs address space, not memory, while a buffer that has to grow is copied whole.
 constexpr double kRoomToSpare = 1.5;
 constexpr unsigned kMaxWorkers = 8;
-constexpr std::size_t kWaitingPerWorker = 1;  // bounds the XML held in memory
+constexpr std::size_t kWaitingPerWorker = 2;  // bounds the XML held in memory
 constexpr std::string_view kWrapperStart = "<sheetData>";
 constexpr std::string_view kWrapperEnd = "</sheetData>";
 
