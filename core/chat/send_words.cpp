@@ -64,19 +64,28 @@ bool verbStartsWithin(std::string_view text, const std::array<std::string_view, 
   });
 }
 
-// "don't save", "without importing it": a keeping verb within 40 characters of a negation, in
-// the same sentence and on the same line.
-bool refusesKeeping(std::string_view text) {
-  for (auto negation : kNegations) {
-    for (auto at = findWords(text, negation); at != std::string_view::npos;
-         at = findWords(text, negation, at + 1)) {
-      const auto from = at + negation.size();
-      const auto stop = text.find_first_of(".!?\r\n", from);
-      const auto until = std::min(from + kNegationReach, stop == std::string_view::npos ? text.size() : stop);
-      if (verbStartsWithin(text, kKeepingVerbs, from, until)) return true;
+// One of `verbs` starts as a whole word after one of `anchors`, before the first of `stops` that
+// follows it and at most `reach` characters on.
+template <std::size_t A, std::size_t V>
+bool verbFollows(std::string_view text, const std::array<std::string_view, A>& anchors,
+                 const std::array<std::string_view, V>& verbs, std::string_view stops,
+                 std::size_t reach = std::string_view::npos) {
+  for (auto anchor : anchors) {
+    for (auto at = findWords(text, anchor); at != std::string_view::npos;
+         at = findWords(text, anchor, at + 1)) {
+      const auto from = at + anchor.size();
+      const auto stop = std::min(text.find_first_of(stops, from), text.size());
+      const auto until = reach == std::string_view::npos ? stop : std::min(from + reach, stop);
+      if (verbStartsWithin(text, verbs, from, until)) return true;
     }
   }
   return false;
+}
+
+// "don't save", "without importing it": a keeping verb within 40 characters of a negation, in
+// the same sentence and on the same line.
+bool refusesKeeping(std::string_view text) {
+  return verbFollows(text, kNegations, kKeepingVerbs, ".!?\r\n", kNegationReach);
 }
 
 bool namesTheFiles(std::string_view text, std::string_view verb,
@@ -90,16 +99,7 @@ bool namesTheFiles(std::string_view text, std::string_view verb,
 
 // "my workspace … add", with the verb later on the same line.
 bool placeThenVerb(std::string_view text) {
-  for (auto place : kPlaces) {
-    for (auto at = findWords(text, place); at != std::string_view::npos;
-         at = findWords(text, place, at + 1)) {
-      const auto from = at + place.size();
-      const auto lineEnd = text.find_first_of("\r\n", from);
-      const auto until = lineEnd == std::string_view::npos ? text.size() : lineEnd;
-      if (verbStartsWithin(text, kPlaceVerbs, from, until)) return true;
-    }
-  }
-  return false;
+  return verbFollows(text, kPlaces, kPlaceVerbs, "\r\n");
 }
 
 }  // namespace
