@@ -13,7 +13,7 @@ import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_smoke import Driver, expect, free_port, run_isolated, wait_for  # noqa: E402
+from desktop_smoke import Driver, expect, free_port, run_isolated, save_failure_screenshot, wait_for  # noqa: E402
 
 DEMO_PASSWORD = "desktop-demo-password"
 IN_FRAME = "return document.body.innerText.includes('Sign out')"
@@ -116,8 +116,7 @@ def inside(args):
         return 0
     except Exception:
         if driver.session:
-            with open(os.path.join(args.artifacts, "desktop-sign-in-failure.png"), "wb") as f:
-                f.write(driver.screenshot())
+            save_failure_screenshot(driver, os.path.join(args.artifacts, "desktop-sign-in-failure.png"))
         raise
     finally:
         try:

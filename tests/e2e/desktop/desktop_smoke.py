@@ -88,6 +88,18 @@ def wait_for(what, check, limit=20):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def save_failure_screenshot(driver, path):
+    """What the window showed when a check failed. A page that crashed or hung takes none, and
+    then the failure itself is what gets reported, not the missing screenshot."""
+    try:
+        shot = driver.screenshot()
+    except RuntimeError as e:
+        print(f"no failure screenshot: {e}", file=sys.stderr)
+        return
+    with open(path, "wb") as f:
+        f.write(shot)
+
+
 def expect(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -195,9 +207,7 @@ def inside(args):
         try:
             check_window(driver, args.artifacts, log)
         except Exception:
-            # What the window showed when it went wrong.
-            with open(os.path.join(args.artifacts, "desktop-smoke-failure.png"), "wb") as f:
-                f.write(driver.screenshot())
+            save_failure_screenshot(driver, os.path.join(args.artifacts, "desktop-smoke-failure.png"))
             raise
         return 0
     finally:
