@@ -253,7 +253,9 @@ TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {
 }
 
 TEST_F(WindowTest, AnEarlyCheckIsAppliedOnceTheViewNamesItsRoute) {
-  for (bool signedIn : {true, false}) {
+  // The guest comes first: the signed-in window's chat still has lookups on their way when it
+  // is replaced, and one reaching the sandbox late would count as the guest's.
+  for (bool signedIn : {false, true}) {
     SCOPED_TRACE(signedIn ? "signed in" : "guest");
     signOut();
     if (signedIn) signIn(*app);
