@@ -16,7 +16,8 @@ std::optional<std::string> textField(const Json& data, const char* name) {
 // `action("role")` split into its two parts; nothing for text of another form.
 std::optional<std::pair<std::string_view, std::string_view>> splitPermission(std::string_view permission) {
   const auto open = permission.find("(\"");
-  if (open == std::string_view::npos || !permission.ends_with("\")")) return std::nullopt;
+  if (open == std::string_view::npos || permission.size() < open + 4 || !permission.ends_with("\")"))
+    return std::nullopt;
   return std::pair{permission.substr(0, open), permission.substr(open + 2, permission.size() - open - 4)};
 }
 
