@@ -30,6 +30,8 @@ void setSessionCookies(Response& response, const std::string& name, const std::s
   response.headers.emplace_back("Set-Cookie", name + "_legacy=" + value + attributes);
 }
 
+constexpr AbuseRule kSignInRule{10, 3600};
+
 const Caller& signedIn(const std::optional<Caller>& caller) {
   if (!caller) throw guestMissingScope();
   return *caller;
@@ -54,6 +56,13 @@ Response createEmailSession(const SandboxServices& services, Request& request,
   const auto body = appwriteBody(request);
   const auto email = textParam(body, "email");
   const auto password = textParam(body, "password");
+  checkCredentialParams(email, password);
+  auto limit = services.abuseLimits.hit("url:/v1/account/sessions/email,email:" + email, kSignInRule);
+  if (limit.refused) {
+    auto error = rateLimitExceeded();
+    error.headers = std::move(limit.headers);
+    throw error;
+  }
   if (caller)
     throw AppwriteError(401, "user_session_already_exists",
                         "Creation of a session is prohibited when a session is active.");
@@ -64,6 +73,7 @@ Response createEmailSession(const SandboxServices& services, Request& request,
   const auto created = services.accounts.createSession(*user);
   const auto value = encodeSessionValue(user->id, created.secret);
   auto response = Response::json(http::status::created, sessionModel(created.session));
+  response.headers.insert(response.headers.end(), limit.headers.begin(), limit.headers.end());
   const auto& name = services.auth.cookieName();
   setSessionCookies(response, name, cookieText(value), httpDate(created.session.expireMs));
   response.headers.emplace_back("X-Fallback-Cookies", phpJsonText(Json{{name, value}}));
@@ -103,8 +113,9 @@ void addAccountRoutes(Router& router, const SandboxServices& services) {
     });
   for (const auto* path : {"/v1/account/jwts", "/v1/account/jwt"})
     route(http::verb::post, path, [&services](Request&, const std::optional<Caller>& caller) {
+      if (!caller) throw guestMissingScope();
       // A token is made from a session, not from another token.
-      if (!caller || caller->viaJwt) throw sessionNotFound();
+      if (caller->viaJwt) throw sessionNotFound();
       return Response::json(http::status::created,
                             Json{{"jwt", services.jwts.issue(caller->userId, caller->sessionId)}});
     });

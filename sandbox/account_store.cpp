@@ -31,6 +31,13 @@ void checkName(std::string_view name) {
 
 }  // namespace
 
+void checkCredentialParams(std::string_view email, std::string_view password) {
+  if (!isValidEmail(email))
+    throw invalidArgument("Invalid `email` param: Value must be a valid email address");
+  if (password.size() < 8 || password.size() > 256)
+    throw invalidArgument("Invalid `password` param: Password must be between 8 and 256 characters long.");
+}
+
 bool isValidEmail(std::string_view email) {
   const auto at = email.find('@');
   if (at == std::string_view::npos || at == 0 || email.size() > 255 ||
@@ -56,10 +63,7 @@ AccountStore::AccountStore(SqliteDatabase& db, const Clock& clock) : db_(db), cl
 UserRecord AccountStore::create(std::string_view userId, std::string_view email, std::string_view password,
                                 std::string_view name) {
   const auto id = resolveId(userId, "userId", clock_);
-  if (!isValidEmail(email))
-    throw invalidArgument("Invalid `email` param: Value must be a valid email address");
-  if (password.size() < 8 || password.size() > 256)
-    throw invalidArgument("Invalid `password` param: Password must be between 8 and 256 characters long.");
+  checkCredentialParams(email, password);
   checkName(name);
   const auto address = lowerCase(email);
   const auto now = clock_.nowMs();

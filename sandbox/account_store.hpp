@@ -31,6 +31,9 @@ struct SessionRecord {
 
 // The form of address an account's e-mail must have.
 bool isValidEmail(std::string_view email);
+// Throws AppwriteError 400 general_argument_invalid for a malformed e-mail or a password of
+// fewer than 8 or more than 256 characters, as Appwrite checks both before anything else.
+void checkCredentialParams(std::string_view email, std::string_view password);
 
 class AccountStore {
  public:

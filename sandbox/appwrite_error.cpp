@@ -7,7 +7,13 @@ Response appwriteErrorResponse(const AppwriteError& error) {
       static_cast<http::status>(error.status),
       Json{{"message", error.what()}, {"code", error.status}, {"type", error.type}, {"version", "1.5.7"}});
   response.headers.emplace_back("Cache-Control", "no-cache, no-store, must-revalidate");
+  response.headers.insert(response.headers.end(), error.headers.begin(), error.headers.end());
   return response;
+}
+
+AppwriteError rateLimitExceeded() {
+  return {429, "general_rate_limit_exceeded",
+          "Rate limit for the current endpoint has been exceeded. Please try again after some time."};
 }
 
 AppwriteError guestMissingScope() {

@@ -3,6 +3,8 @@
 // {"message","code","type","version"}.
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sandbox/http_message.hpp"
 
@@ -13,6 +15,7 @@ struct AppwriteError : std::runtime_error {
       : std::runtime_error(message), status(status), type(std::move(type)) {}
   int status;
   std::string type;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent with the error
 };
 
 Response appwriteErrorResponse(const AppwriteError& error);
@@ -25,5 +28,6 @@ AppwriteError invalidJsonBody();
 AppwriteError missingParam(const std::string& name);
 AppwriteError sessionNotFound();
 AppwriteError routeNotFound();
+AppwriteError rateLimitExceeded();
 
 }  // namespace tavrel::sandbox

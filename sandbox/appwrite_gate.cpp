@@ -9,10 +9,7 @@ namespace {
 void checkProject(const SandboxServices& services, const Request& request) {
   std::string project(request.header("X-Appwrite-Project"));
   if (project.empty()) project = request.query("project").value_or("");
-  if (project.empty())
-    throw AppwriteError(400, "project_unknown",
-                        "The project ID is either missing or not valid. Please check the value of the "
-                        "X-Appwrite-Project header to ensure the correct project ID is being used.");
+  // A missing project is one the server does not have.
   if (project != services.options.projectId)
     throw AppwriteError(404, "project_not_found", "Project with the requested ID could not be found.");
 }

@@ -29,6 +29,16 @@ Response setRateLimit(const SandboxServices& services, const Request& request) {
   return done();
 }
 
+// {"enabled": true|false} switches Appwrite's abuse limits on or off.
+Response setAbuseLimits(const SandboxServices& services, const Request& request) {
+  const auto body = parseBody(request.body());
+  const auto enabled = body.is_object() ? body.value("enabled", Json()) : Json();
+  if (!enabled.is_boolean())
+    return Response::json(http::status::bad_request, Json{{"error", "enabled must be true or false"}});
+  services.abuseLimits.setEnabled(enabled.get<bool>());
+  return done();
+}
+
 Response listRequests(const SandboxServices& services, const Request& request) {
   Json entries = Json::array();
   for (const auto& entry : services.requests.of(request.query("path").value_or("")))
@@ -51,10 +61,13 @@ void addControlRoutes(Router& router, const SandboxServices& services) {
         [&services](const Request& request) { return addScript(services, request); });
   route(http::verb::post, "rate-limit",
         [&services](const Request& request) { return setRateLimit(services, request); });
+  route(http::verb::post, "abuse-limits",
+        [&services](const Request& request) { return setAbuseLimits(services, request); });
   route(http::verb::post, "reset", [&services](const Request&) {
     services.scripts.clear();
     services.requests.clear();
     services.rateLimits.clear();
+    services.abuseLimits.reset();
     return done();
   });
   route(http::verb::get, "requests",

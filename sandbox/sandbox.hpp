@@ -45,6 +45,7 @@ class Sandbox {
   FaultScripts scripts_;
   RequestLog requests_;
   WriteRateLimit rateLimits_;
+  AbuseLimits abuseLimits_;
   SandboxServices services_;
   HumanCheckTokens humanChecks_;
   RegistrationAgent registrationAgent_;

@@ -8,7 +8,7 @@ namespace tavrel::sandbox {
 
 const char* const kSandboxUsage =
     "usage: tavrel-sandbox [--port N] [--data DIR] [--seed demo] [--demo-password P] [--project ID] "
-    "[--database ID]";
+    "[--database ID] [--abuse-limits on|off]";
 
 namespace {
 
@@ -58,6 +58,10 @@ SandboxOptions parseSandboxOptions(const std::vector<std::string>& args,
       options.projectId = parseId(option, value);
     else if (option == "--database")
       options.databaseId = parseId(option, value);
+    else if (option == "--abuse-limits" && (value == "on" || value == "off"))
+      options.abuseLimits = value == "on";
+    else if (option == "--abuse-limits")
+      throw std::invalid_argument("--abuse-limits takes on or off");
     else
       throw std::invalid_argument("unknown option " + option);
   }

@@ -15,6 +15,7 @@ struct SandboxOptions {
   std::optional<std::string> demoPassword;
   std::string projectId = "5f1a2b3c4d5e6f708192";
   std::string databaseId = "a1b2c3d4e5f60718293a";
+  bool abuseLimits = false;  // Appwrite's rate limits of sign-in and document writes
 };
 
 // `environment` looks up XDG_DATA_HOME and HOME for the default data folder. Throws

@@ -1,6 +1,7 @@
 #pragma once
 // What the route groups share: the options, the clock and the stores of one sandbox.
 #include "core/platform/clock.hpp"
+#include "sandbox/abuse_limits.hpp"
 #include "sandbox/account_store.hpp"
 #include "sandbox/appwrite_auth.hpp"
 #include "sandbox/document_store.hpp"
@@ -24,6 +25,7 @@ struct SandboxServices {
   FaultScripts& scripts;
   RequestLog& requests;
   WriteRateLimit& rateLimits;
+  AbuseLimits& abuseLimits;
 };
 
 }  // namespace tavrel::sandbox

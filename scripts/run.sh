@@ -6,7 +6,7 @@ data_dir=${TAVREL_SANDBOX_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/tavrel-sand
 password=${TAVREL_DEMO_PASSWORD:-$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)}
 log=$(mktemp -t tavrel-sandbox.XXXXXX)
 
-"$build_dir/sandbox/tavrel-sandbox" --seed demo --data "$data_dir" --demo-password "$password" >"$log" 2>&1 &
+"$build_dir/sandbox/tavrel-sandbox" --seed demo --data "$data_dir" --demo-password "$password" --abuse-limits on >"$log" 2>&1 &
 sandbox=$!
 trap 'kill $sandbox 2>/dev/null || true; wait $sandbox 2>/dev/null || true; rm -f "$log"' EXIT
 for _ in $(seq 1 100); do

@@ -1,6 +1,7 @@
 #include "core/account/sign_in_page.hpp"
 
 #include "core/frame/memberships.hpp"
+#include "core/services/identity_lookup.hpp"
 
 namespace tavrel {
 namespace {
@@ -78,11 +79,12 @@ Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm fo
     auto account = co_await context_.account().getAccount();
     if (!ticket.current()) co_return;
     if (mode == Mode::SignIn) {
-      destination = "/onboarding";
       try {
-        if (co_await firstMembership(context_.account(), stringField(account, "$id").value_or("")))
-          destination = "/";
-      } catch (const ApiError&) {
+        if (!co_await firstMembership(context_.account(), stringField(account, "$id").value_or("")))
+          destination = "/onboarding";
+      } catch (const ApiError& e) {
+        // Not knowing is not "no workspace": the guard of "/" shows the failure and a retry.
+        logFailedLookup("membership lookup", e);
       }
       if (!ticket.current()) co_return;
     }

@@ -169,7 +169,10 @@ void Window::onIntent(const json& message) {
   const auto name = stringField(message, "name").value_or("");
   auto args = message.find("args");
   const auto& arguments = args != message.end() && args->is_object() ? *args : json::object();
-  if (page == "frame" && frame_)
+  if (page == "frame" && name == "retryAccess" && guard_ && guard_->state() == AccessState::Failed) {
+    publisher_.publish("frame", json{{"page", nullptr}, {"chrome", nullptr}});
+    guard_ = makeGuard();
+  } else if (page == "frame" && frame_)
     frame_->onIntent(name, arguments);
   else if (page == "chat" && chatPage_)
     chatPage_->onIntent(name, arguments);
@@ -235,6 +238,9 @@ void Window::onAccessDecided(AccessState state) {
     navigate("/auth", true);
   else if (state == AccessState::NoOrganisation)
     navigate("/onboarding", true);
+  else if (state == AccessState::Failed)
+    publisher_.publish(
+        "frame", json{{"page", nullptr}, {"chrome", nullptr}, {"accessFailure", guard_->failureView()}});
   else {
     frame_ = std::make_unique<Frame>(*this, route_);
     showChat();

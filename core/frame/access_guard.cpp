@@ -1,6 +1,7 @@
 #include "core/frame/access_guard.hpp"
 
 #include "core/frame/memberships.hpp"
+#include "core/services/identity_lookup.hpp"
 
 namespace tavrel {
 
@@ -9,22 +10,35 @@ AccessGuard::AccessGuard(PageContext& context, Decided decided)
   tasks_.spawn(check(tasks_.ticket()));
 }
 
+json AccessGuard::failureView() const {
+  return {{"text", "Your workspace could not be loaded."}, {"detail", failure_}, {"retryText", "Try again"}};
+}
+
 Task<void> AccessGuard::check(PageTasks::Ticket ticket) {
   std::string userId;
+  std::optional<ApiError> failure;
   try {
     auto account = co_await context_.account().getAccount();
     userId = stringField(account, "$id").value_or("");
-  } catch (const ApiError&) {
+  } catch (const ApiError& e) {
+    // Only the server's refusal means "guest"; an unreachable or failing server does not.
+    if (e.status != 401) failure = e;
   }
   if (!ticket.current()) co_return;
   auto state = AccessState::Guest;
-  if (!userId.empty()) {
-    state = AccessState::NoOrganisation;
+  if (!failure && !userId.empty()) {
     try {
-      if (co_await firstMembership(context_.account(), userId)) state = AccessState::Authed;
-    } catch (const ApiError&) {
+      state = co_await firstMembership(context_.account(), userId) ? AccessState::Authed
+                                                                   : AccessState::NoOrganisation;
+    } catch (const ApiError& e) {
+      failure = e;
     }
     if (!ticket.current()) co_return;
+  }
+  if (failure) {
+    logFailedLookup("access check", *failure);
+    failure_ = failure->message;
+    state = AccessState::Failed;
   }
   state_ = state;
   decided_(state);

@@ -1,12 +1,15 @@
 #pragma once
 #include <functional>
+#include <string>
 
 #include "core/frame/page_context.hpp"
 #include "core/frame/page_tasks.hpp"
 
 namespace tavrel {
 
-enum class AccessState { Loading, Guest, NoOrganisation, Authed };
+// Failed: the account or the membership could not be read (anything but the server saying
+// "guest" or "no membership"), which says nothing about either; the view offers to try again.
+enum class AccessState { Loading, Guest, NoOrganisation, Authed, Failed };
 
 // Keeps guests and users without a workspace out of the guarded pages. It decides once each
 // time it is put on screen: the current account, then a membership of that account.
@@ -18,6 +21,9 @@ class AccessGuard {
   AccessGuard(PageContext& context, Decided decided);
 
   AccessState state() const { return state_; }
+  // What the view shows in the Failed state: {"text", "detail", "retryText"}; the retry is the
+  // intent "retryAccess" of the page "frame".
+  json failureView() const;
 
  private:
   Task<void> check(PageTasks::Ticket ticket);
@@ -25,6 +31,7 @@ class AccessGuard {
   PageContext& context_;
   Decided decided_;
   AccessState state_ = AccessState::Loading;
+  std::string failure_;  // the service's message in the Failed state
   PageTasks tasks_;
 };
 

@@ -183,8 +183,8 @@ Task<std::vector<KnowledgeDataset>> listKnowledgeDatasets(PageContext& context) 
     std::vector<std::string> queries{appwrite_query::equal("userId", workspace->userId),
                                      appwrite_query::limit(kKnowledgeDatasets)};
     list = co_await context.account().listDocuments(kKnowledgeSettings, std::move(queries));
-  } catch (const ApiError&) {
-    // no datasets to show
+  } catch (const ApiError& e) {
+    logFailedLookup("knowledge datasets lookup", e);  // the list shows none
   }
   if (!list.is_object()) co_return datasets;
   for (const auto& document : list["documents"]) {

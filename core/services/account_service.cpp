@@ -80,13 +80,15 @@ Task<json> AccountService::getAccount() {
 
 Task<std::string> AccountService::createJwt() {
   json answer;
-  bool singularPath = false;
-  try {
-    answer = co_await call("POST", "/account/jwts", std::nullopt);
-  } catch (const ApiError& e) {
-    // Servers before 1.6 know only the singular path.
-    if (e.status != 404 || e.code != "general_route_not_found") throw;
-    singularPath = true;
+  bool singularPath = onlySingularJwtPath_;
+  if (!singularPath) {
+    try {
+      answer = co_await call("POST", "/account/jwts", std::nullopt);
+    } catch (const ApiError& e) {
+      // Servers before 1.6 know only the singular path; the server stays the same for the run.
+      if (e.status != 404 || e.code != "general_route_not_found") throw;
+      singularPath = onlySingularJwtPath_ = true;
+    }
   }
   if (singularPath) answer = co_await call("POST", "/account/jwt", std::nullopt);
   auto jwt = stringField(answer, "jwt");

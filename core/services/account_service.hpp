@@ -51,6 +51,7 @@ class AccountService {
   AccountServiceOptions options_;
   RoutedFetch& fetch_;
   CredentialStore& credentials_;
+  bool onlySingularJwtPath_ = false;  // the server answered 404 on /account/jwts
 };
 
 }  // namespace tavrel

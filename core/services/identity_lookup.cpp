@@ -2,6 +2,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "core/platform/log.hpp"
 #include "core/services/appwrite_query.hpp"
 
 namespace tavrel {
@@ -18,20 +19,21 @@ std::optional<std::string> firstString(const json& document, std::initializer_li
 
 }  // namespace
 
+void logFailedLookup(std::string_view what, const ApiError& error) {
+  log::warn(std::string(what) + " failed: status " + std::to_string(error.status) + " " +
+            error.code.value_or("without a type"));
+}
+
 Task<std::optional<std::string>> IdentityLookup::membershipOf(std::string userId) {
-  try {
-    std::vector<std::string> queries;
-    queries.push_back(appwrite_query::equal("user_id", userId));
-    queries.push_back(appwrite_query::limit(1));
-    auto list = co_await account_.listDocuments(std::string(kMemberships), std::move(queries));
-    const auto& documents = list["documents"];
-    if (documents.empty()) co_return std::nullopt;
-    auto organisation = stringField(documents.front(), "organisation_id");
-    if (!organisation || organisation->empty()) co_return std::nullopt;
-    co_return organisation;
-  } catch (const ApiError&) {
-    co_return std::nullopt;
-  }
+  std::vector<std::string> queries;
+  queries.push_back(appwrite_query::equal("user_id", userId));
+  queries.push_back(appwrite_query::limit(1));
+  auto list = co_await account_.listDocuments(std::string(kMemberships), std::move(queries));
+  const auto& documents = list["documents"];
+  if (documents.empty()) co_return std::nullopt;
+  auto organisation = stringField(documents.front(), "organisation_id");
+  if (!organisation || organisation->empty()) co_return std::nullopt;
+  co_return organisation;
 }
 
 Task<Identity> IdentityLookup::currentIdentity() {
@@ -43,13 +45,21 @@ Task<Identity> IdentityLookup::currentIdentity() {
   } catch (const ApiError&) {
   }
   if (userId.empty()) co_return Identity{};
-  auto organisation = co_await membershipOf(userId);
+  std::optional<std::string> organisation;
+  bool known = true;
+  try {
+    organisation = co_await membershipOf(userId);
+  } catch (const ApiError& e) {
+    logFailedLookup("membership lookup", e);
+    known = false;
+  }
   // A lookup cut short by cancellation says nothing about the membership: keep no record.
   auto state = co_await asio::this_coro::cancellation_state;
   if (state.cancelled() != asio::cancellation_type::none)
     throw boost::system::system_error(asio::error::operation_aborted);
-  cached_ = Identity{userId, std::move(organisation), clock_.steadyMs()};
-  co_return *cached_;
+  Identity identity{userId, std::move(organisation), clock_.steadyMs()};
+  if (known) cached_ = identity;
+  co_return identity;
 }
 
 Task<std::string> IdentityLookup::currentUserId() {
@@ -59,7 +69,12 @@ Task<std::string> IdentityLookup::currentUserId() {
 Task<std::optional<std::string>> IdentityLookup::organisationIdOf(std::optional<std::string> userId) {
   auto identity = co_await currentIdentity();
   if (!userId || userId->empty() || *userId == identity.userId) co_return identity.organisationId;
-  co_return co_await membershipOf(*userId);
+  try {
+    co_return co_await membershipOf(*userId);
+  } catch (const ApiError& e) {
+    logFailedLookup("membership lookup", e);
+  }
+  co_return std::nullopt;
 }
 
 Task<std::optional<WorkspaceRecord>> IdentityLookup::lookupWorkspace() {
@@ -71,8 +86,14 @@ Task<std::optional<WorkspaceRecord>> IdentityLookup::lookupWorkspace() {
   }
   auto userId = stringField(account, "$id").value_or("");
   if (userId.empty()) co_return std::nullopt;
-  auto organisation = co_await membershipOf(userId);
-  co_return WorkspaceRecord{userId, stringField(account, "email").value_or(""), organisation.value_or("")};
+  WorkspaceRecord workspace{userId, stringField(account, "email").value_or(""), ""};
+  try {
+    workspace.organisationId = (co_await membershipOf(userId)).value_or("");
+  } catch (const ApiError& e) {
+    logFailedLookup("membership lookup", e);
+    workspace.membershipError = e;
+  }
+  co_return workspace;
 }
 
 Task<std::optional<KnowledgeBaseRecord>> IdentityLookup::loadKnowledgeBaseRecord() {
@@ -93,9 +114,11 @@ Task<std::optional<KnowledgeBaseRecord>> IdentityLookup::loadKnowledgeBaseRecord
     if (const json* max = firstPresent(document, {"maxDocuments", "max_documents"}))
       record.maxDocuments = *max;
     co_return record;
-  } catch (const ApiError&) {
-    co_return std::nullopt;
+  } catch (const ApiError& e) {
+    // Without a session there is no record to read; anything else is worth knowing about.
+    if (e.status != 401) logFailedLookup("knowledge settings lookup", e);
   }
+  co_return std::nullopt;
 }
 
 }  // namespace tavrel

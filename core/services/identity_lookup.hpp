@@ -17,7 +17,8 @@ struct Identity {
 struct WorkspaceRecord {
   std::string userId;
   std::string email;
-  std::string organisationId;  // empty when there is none
+  std::string organisationId;               // empty when there is none or it could not be read
+  std::optional<ApiError> membershipError;  // why it could not be read
 };
 
 struct KnowledgeBaseRecord {
@@ -28,9 +29,13 @@ struct KnowledgeBaseRecord {
   std::optional<json> maxDocuments;
 };
 
+// Logs a lookup that failed for another reason than an absence (status and type only: the
+// message may quote what was sent).
+void logFailedLookup(std::string_view what, const ApiError& error);
+
 // Who is signed in and in which organisation, with a 600000 ms in-memory cache. None of these
 // operations fails: a missing session gives an empty user id, a failed membership read no
-// organisation.
+// organisation; a failed read is logged and never cached, so the next call asks again.
 class IdentityLookup {
  public:
   static constexpr std::int64_t kIdentityLifetimeMs = 600000;
@@ -45,6 +50,7 @@ class IdentityLookup {
   Task<std::optional<KnowledgeBaseRecord>> loadKnowledgeBaseRecord();
 
  private:
+  // The organisation, or absent when the user has none; fails with the service's ApiError.
   Task<std::optional<std::string>> membershipOf(std::string userId);
 
   AccountService& account_;

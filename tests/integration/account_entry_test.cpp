@@ -35,7 +35,7 @@ TEST_F(AccountEntryTest, SignInGoesToTheChatOrToOnboarding) {
               sandbox->script(documentsPath("user_organisations"), "GET",
                               json::array({{{"status", 503}, {"bodyText", "down"}}}));
             },
-            "/onboarding"},
+            "/"},  // not knowing is not "no workspace": the guard there shows the failure
        }) {
     SCOPED_TRACE(name);
     signOut();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/services/appwrite_query.hpp"
 #include "core/services/routed_fetch.hpp"
@@ -59,6 +60,10 @@ TEST_F(AccountIdentityTest, OlderServersGiveTokensOnTheSingularPath) {
                                   {"version", "1.5.7"}}}}}));
   EXPECT_FALSE(run(app->account().createJwt()).empty());
   EXPECT_EQ(sandbox->requestCount("/v1/account/jwt"), 1);
+  // The server stays what it is: later tokens are asked for on the singular path at once.
+  EXPECT_FALSE(run(app->account().createJwt()).empty());
+  EXPECT_EQ(sandbox->requestCount("/v1/account/jwts"), 1);
+  EXPECT_EQ(sandbox->requestCount("/v1/account/jwt"), 2);
 }
 
 TEST_F(AccountIdentityTest, DocumentServiceErrorsKeepMessageAndType) {
@@ -87,19 +92,20 @@ TEST_F(AccountIdentityTest, DocumentsAreCreatedListedReadAndUpdated) {
   signIn(*app);
   auto& account = app->account();
   const auto userId = run(app->identity().currentUserId());
+  const auto suffix = std::to_string(getpid());
   for (const char* name : {"first", "second"})
-    run(account.createDocument("test_notes", std::string("note-") + name,
-                               json{{"user_id", userId}, {"name", name}}));
-  std::vector<std::string> queries{appwrite_query::equal("user_id", userId),
+    run(account.createDocument("llm_user_settings", std::string("note-") + name + suffix,
+                               json{{"userId", userId}, {"name", name}}));
+  std::vector<std::string> queries{appwrite_query::equal("userId", userId),
                                    appwrite_query::orderDesc("$createdAt"), appwrite_query::limit(1)};
-  auto list = run(account.listDocuments("test_notes", queries));
+  auto list = run(account.listDocuments("llm_user_settings", queries));
   ASSERT_EQ(list["documents"].size(), 1u);
   EXPECT_EQ(list["documents"][0]["name"], "second");
-  run(account.updateDocument("test_notes", "note-first", json{{"name", "renamed"}}));
-  auto document = run(account.getDocument("test_notes", "note-first"));
+  run(account.updateDocument("llm_user_settings", "note-first" + suffix, json{{"name", "renamed"}}));
+  auto document = run(account.getDocument("llm_user_settings", "note-first" + suffix));
   EXPECT_EQ(document["name"], "renamed");
-  EXPECT_EQ(document["user_id"], userId);
-  EXPECT_EQ(document["$id"], "note-first");
+  EXPECT_EQ(document["userId"], userId);
+  EXPECT_EQ(document["$id"], "note-first" + suffix);
 }
 
 TEST_F(AccountIdentityTest, IdentityIsCachedForTenMinutes) {
@@ -138,14 +144,27 @@ TEST_F(AccountIdentityTest, WithoutASessionNothingIsCached) {
   EXPECT_FALSE(run(app->identity().currentIdentity()).userId.empty()) << "a guest must not have been cached";
 }
 
-TEST_F(AccountIdentityTest, AFailedMembershipReadCountsAsNoOrganisation) {
+TEST_F(AccountIdentityTest, AFailedMembershipReadIsNotRememberedAsNoOrganisation) {
   signIn(*app);
   const auto memberships = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") +
                            "/collections/user_organisations/documents";
-  sandbox->script(memberships, "GET", json::array({{{"status", 500}, {"bodyText", "down"}}}));
+  const auto failing = json::array({{{"status", 500}, {"bodyText", "down"}}});
+  sandbox->script(memberships, "GET", failing);
   auto identity = run(app->identity().currentIdentity());
   EXPECT_FALSE(identity.userId.empty());
   EXPECT_FALSE(identity.organisationId);
+  // The next call asks again and finds the membership.
+  EXPECT_TRUE(run(app->identity().currentIdentity()).organisationId);
+  EXPECT_EQ(sandbox->requestCount(memberships), 2);
+
+  // The workspace record tells a failed read from an absent membership.
+  sandbox->script(memberships, "GET", failing);
+  const auto workspace = run(app->identity().lookupWorkspace());
+  ASSERT_TRUE(workspace);
+  EXPECT_EQ(workspace->organisationId, "");
+  ASSERT_TRUE(workspace->membershipError);
+  EXPECT_EQ(workspace->membershipError->status, 500);
+  EXPECT_FALSE(run(app->identity().lookupWorkspace())->membershipError);
 }
 
 TEST_F(AccountIdentityTest, WorkspaceAndKnowledgeBaseRecords) {

@@ -275,7 +275,9 @@ TEST_F(ConversationEndpointsTest, OnlyTheCallersConversationsAreVisible) {
   auto theirs = endpoints(*other);
   EXPECT_TRUE(idsOf(run(theirs.listConversations("all"))).empty());
   EXPECT_TRUE(run(theirs.listConversationDocuments("all")).empty());
-  EXPECT_EQ(run(other->account().listDocuments("ai_conversations", {}))["documents"], json::array());
+  // Conversations are the Tavrel API's: the document service does not offer them at all.
+  EXPECT_EQ(apiErrorOf([&] { run(other->account().listDocuments("ai_conversations", {})); }).code,
+            "collection_not_found");
   EXPECT_EQ(failureOf([&] { run(theirs.loadConversationMessages(id)); }), "Failed to load messages (404)");
   EXPECT_EQ(failureOf([&] { run(theirs.renameConversation(id, "Mine now")); }),
             "Failed to rename conversation (404)");

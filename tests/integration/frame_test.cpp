@@ -29,11 +29,22 @@ TEST_F(FrameTest, TheGuardLetsInOnlyMembersOfAWorkspace) {
               signIn(*app);
               sandbox->script(documentsPath("user_organisations"), "GET", failing);
             },
-            AccessState::NoOrganisation},
+            AccessState::Failed},
            {"account fails",
             [&] {
               signIn(*app);
               sandbox->script("/v1/account", "GET", failing);
+            },
+            AccessState::Failed},
+           {"account refused",
+            [&] {
+              signIn(*app);
+              sandbox->script("/v1/account", "GET",
+                              json::array({{{"status", 401},
+                                            {"body",
+                                             {{"message", "User (role: guests) missing scope (account)"},
+                                              {"code", 401},
+                                              {"type", "general_unauthorized_scope"}}}}}));
             },
             AccessState::Guest},
        }) {
@@ -231,6 +242,30 @@ TEST_F(WindowTest, GuestsLandOnSignInAndUsersWithoutWorkspaceOnOnboarding) {
     waitFor([&] { return view.frame()["page"] == page; });
     EXPECT_EQ(view.moves, moves);
   }
+}
+
+TEST_F(WindowTest, AFailedLookupShowsTheFailureAndARetryInsteadOfOnboarding) {
+  signIn(*app);
+  sandbox->script(documentsPath("user_organisations"), "GET",
+                  json::array({{{"status", 500},
+                                {"body",
+                                 {{"message", "Server Error"},
+                                  {"code", 500},
+                                  {"type", "general_unknown"},
+                                  {"version", "1.5.7"}}}}}));
+  view.open("/settings");
+  waitFor([&] { return view.frame()["accessFailure"].is_object(); });
+  EXPECT_EQ(view.frame()["accessFailure"], (json{{"text", "Your workspace could not be loaded."},
+                                                 {"detail", "Server Error"},
+                                                 {"retryText", "Try again"}}));
+  EXPECT_EQ(view.frame()["page"], nullptr);
+  EXPECT_TRUE(view.moves.empty()) << "neither onboarding nor sign-in";
+
+  window->receive(R"({"type":"intent","page":"frame","name":"retryAccess","args":{}})");
+  waitFor([&] { return view.frame()["page"] == "settings"; });
+  EXPECT_TRUE(view.frame()["chrome"].is_object());
+  EXPECT_FALSE(view.frame().contains("accessFailure"));
+  EXPECT_TRUE(view.moves.empty());
 }
 
 TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {

@@ -349,7 +349,7 @@ TEST_F(ImportTest, AFailedKnowledgeUploadIsToldOnTheRecord) {
               sandbox->script(documentsPath("llm_user_settings"), "GET",
                               json::array({{{"status", 503}, {"bodyText", "down"}}}));
             },
-            noDataset},
+            "Request failed (503)"},  // a failed lookup says nothing about the dataset
            {"upload refused", app.get(),
             [] {
               sandbox->script(

@@ -39,6 +39,7 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
     throw std::runtime_error("Only CSV and Excel files can be imported as data sources.");
   const auto account = co_await services.identity.lookupWorkspace();
   if (!account) throw std::runtime_error("You need to be signed in to upload data.");
+  if (account->membershipError) throw *account->membershipError;
   if (account->organisationId.empty())
     throw std::runtime_error("Your workspace is not ready yet. Finish onboarding first.");
 

@@ -17,15 +17,13 @@ std::string firstText(const json& document, std::initializer_list<std::string_vi
   return {};
 }
 
-// The user's knowledge dataset id, "" when there is none or it could not be looked up.
+// The user's knowledge dataset id, "" when there is none; fails with the service's ApiError when
+// it could not be looked up, which says nothing about whether one exists.
 Task<std::string> knowledgeDatasetOf(AccountService& account, std::string userId) {
-  try {
-    std::vector<std::string> queries{appwrite_query::equal("userId", userId), appwrite_query::limit(1)};
-    auto list = co_await account.listDocuments(kKnowledgeSettings, std::move(queries));
-    const auto& documents = list["documents"];
-    if (!documents.empty()) co_return firstText(documents.front(), {"datasetId", "dataset_id"});
-  } catch (const ApiError&) {
-  }
+  std::vector<std::string> queries{appwrite_query::equal("userId", userId), appwrite_query::limit(1)};
+  auto list = co_await account.listDocuments(kKnowledgeSettings, std::move(queries));
+  const auto& documents = list["documents"];
+  if (!documents.empty()) co_return firstText(documents.front(), {"datasetId", "dataset_id"});
   co_return std::string();
 }
 
@@ -53,6 +51,7 @@ void readFileAsBase64(const StagedFile& file, std::string& out) {
 Task<KnowledgeUpload> uploadFileToKnowledge(ImportServices services, StagedFile file) {
   const auto account = co_await services.identity.lookupWorkspace();
   if (!account) throw std::runtime_error("You need to be signed in to upload knowledge.");
+  if (account->membershipError) throw *account->membershipError;
   if (account->organisationId.empty())
     throw std::runtime_error("Your workspace is not ready yet. Finish onboarding first.");
   const auto datasetId = co_await knowledgeDatasetOf(services.account, account->userId);

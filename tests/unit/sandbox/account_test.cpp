@@ -47,7 +47,27 @@ TEST_F(SandboxTest, RefusesInAppwritesErrorShape) {
             {{"email", sandbox->demoEmail()}, {"password", "wrong-password"}},
             401,
             "user_invalid_credentials"},
-           {"JWT without a session", "POST", "/v1/account/jwts", {}, nullptr, 404, "user_session_not_found"},
+           {"JWT without a session",
+            "POST",
+            "/v1/account/jwts",
+            {},
+            nullptr,
+            401,
+            "general_unauthorized_scope"},
+           {"malformed sign-in e-mail",
+            "POST",
+            "/v1/account/sessions/email",
+            {},
+            {{"email", "not-an-address"}, {"password", "long-enough"}},
+            400,
+            "general_argument_invalid"},
+           {"short sign-in password",
+            "POST",
+            "/v1/account/sessions/email",
+            {},
+            {{"email", sandbox->demoEmail()}, {"password", "short"}},
+            400,
+            "general_argument_invalid"},
            {"short password",
             "POST",
             "/v1/account",
@@ -77,8 +97,11 @@ TEST_F(SandboxTest, RefusesInAppwritesErrorShape) {
     EXPECT_EQ(body.value("code", 0), c.status) << c.name;
     EXPECT_EQ(body.value("version", ""), "1.5.7") << c.name;
   }
-  EXPECT_EQ(call("GET", "/v1/account").json().value("type", ""), "project_unknown");
-  EXPECT_EQ(call("GET", "/v1/account", {{"X-Appwrite-Project", "other"}}).status, 404);
+  for (const auto& project : {Headers{}, Headers{{"X-Appwrite-Project", "other"}}}) {
+    const auto reply = call("GET", "/v1/account", project);
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.json().value("type", ""), "project_not_found");
+  }
 }
 
 TEST_F(SandboxTest, SignInGivesAFallbackThatAuthenticatesEveryCarrier) {

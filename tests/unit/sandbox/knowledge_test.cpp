@@ -91,14 +91,16 @@ TEST_F(KnowledgeTest, TheRateLimitRefusesWritesAfterTheAllowedOnes) {
   std::vector<long> statuses;
   for (int i = 0; i < 4; ++i)
     statuses.push_back(appwrite("POST", documentsPath("integration_data"), {{"X-Appwrite-JWT", jwt}},
-                                {{"documentId", "unique()"}, {"data", {{"organisation_id", organisation}}}})
+                                {{"documentId", "unique()"},
+                                 {"data", {{"organisation_id", organisation}, {"integration_id", "i"}}}})
                            .status);
   EXPECT_EQ(statuses, (std::vector<long>{201, 429, 429, 201}));
 
   call("POST", "/__sandbox/rate-limit", {{"Content-Type", "application/json"}},
        json{{"collection", "integration_data"}, {"refused", 1}}.dump());
-  const auto refused = appwrite("POST", documentsPath("integration_data"), {{"X-Appwrite-JWT", jwt}},
-                                {{"documentId", "unique()"}, {"data", {{"organisation_id", organisation}}}});
+  const auto refused = appwrite(
+      "POST", documentsPath("integration_data"), {{"X-Appwrite-JWT", jwt}},
+      {{"documentId", "unique()"}, {"data", {{"organisation_id", organisation}, {"integration_id", "i"}}}});
   EXPECT_EQ(refused.json(),
             (json{{"message",
                    "Rate limit for the current endpoint has been exceeded. Please try again after "

@@ -1,7 +1,8 @@
+import { TriangleAlert } from "lucide-preact";
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useObservable, useSlice, useView } from "../ui/ViewContext";
-import type { ChromeState, FrameState } from "./FrameState";
+import type { AccessFailure, ChromeState, FrameState } from "./FrameState";
 import { NarrowHeader } from "./NarrowHeader";
 import { pageComponents } from "./pageComponents";
 import { Sidebar } from "./Sidebar";
@@ -44,9 +45,27 @@ function Framed({ chrome, children }: { chrome: ChromeState; children: Component
   );
 }
 
+function AccessFailureNotice({ failure }: { failure: AccessFailure }) {
+  const view = useView();
+  return (
+    <main class="standalone-main">
+      <div class="error-box" role="alert">
+        <TriangleAlert size={16} aria-hidden="true" />
+        <span>
+          {failure.text} {failure.detail}
+        </span>
+      </div>
+      <button type="button" class="button primary" onClick={() => view.intent("frame", "retryAccess")}>
+        {failure.retryText}
+      </button>
+    </main>
+  );
+}
+
 /** The page on screen, inside the sidebar frame on guarded routes, alone on the account pages. */
 export function Frame() {
   const frame = useSlice<FrameState>("frame");
+  if (frame?.accessFailure) return <AccessFailureNotice failure={frame.accessFailure} />;
   const Page = frame?.page ? pageComponents[frame.page] : undefined;
   if (!frame || !Page) return null;
   if (!frame.chrome) {

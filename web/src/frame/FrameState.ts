@@ -8,6 +8,17 @@ export interface FrameState {
   page: PageName | null;
   /** The sidebar, narrow header and drawer of the guarded pages; null on the account pages, which stand alone. */
   chrome: ChromeState | null;
+  /** Set when the access guard could not read the account or the membership: drawn instead of a page, with a retry that sends the intent `{ page: "frame", name: "retryAccess" }`. */
+  accessFailure?: AccessFailure | null;
+}
+
+export interface AccessFailure {
+  /** "Your workspace could not be loaded." */
+  text: string;
+  /** The service's message. */
+  detail: string;
+  /** The retry button's label, "Try again". */
+  retryText: string;
 }
 
 export type PageName =
