@@ -10,8 +10,8 @@ AccessGuard::AccessGuard(PageContext& context, Decided decided)
   tasks_.spawn(check(tasks_.ticket()));
 }
 
-json AccessGuard::failureView() const {
-  return {{"text", "Your workspace could not be loaded."}, {"detail", failure_}, {"retryText", "Try again"}};
+json accessFailureView(const std::string& detail) {
+  return {{"text", "Your workspace could not be loaded."}, {"detail", detail}, {"retryText", "Try again"}};
 }
 
 Task<void> AccessGuard::check(PageTasks::Ticket ticket) {

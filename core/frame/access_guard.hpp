@@ -11,6 +11,11 @@ namespace tavrel {
 // "guest" or "no membership"), which says nothing about either; the view offers to try again.
 enum class AccessState { Loading, Guest, NoOrganisation, Authed, Failed };
 
+// What the view shows when the account or the workspace could not be read:
+// {"text", "detail", "retryText"}, `detail` being the service's message; the retry is the intent
+// "retryAccess" of the page "frame".
+json accessFailureView(const std::string& detail);
+
 // Keeps guests and users without a workspace out of the guarded pages. It decides once each
 // time it is put on screen: the current account, then a membership of that account.
 class AccessGuard {
@@ -21,9 +26,8 @@ class AccessGuard {
   AccessGuard(PageContext& context, Decided decided);
 
   AccessState state() const { return state_; }
-  // What the view shows in the Failed state: {"text", "detail", "retryText"}; the retry is the
-  // intent "retryAccess" of the page "frame".
-  json failureView() const;
+  // What the view shows in the Failed state.
+  json failureView() const { return accessFailureView(failure_); }
 
  private:
   Task<void> check(PageTasks::Ticket ticket);

@@ -1,5 +1,6 @@
 #include "core/frame/frame.hpp"
 
+#include "core/frame/access_guard.hpp"
 #include "core/frame/navigation.hpp"
 
 namespace tavrel {
@@ -31,22 +32,32 @@ void Frame::setUnreadInsights(int count) {
 }
 
 void Frame::onIntent(std::string_view name, const json&) {
-  if (name == "signOut" && !signingOut_) {
+  if (name == "retryAccess" && failure_) {
+    failure_.reset();
+    publish();
+    tasks_.spawn(confirmAccount(tasks_.ticket()));
+  } else if (name == "signOut" && !signingOut_) {
     signingOut_ = true;
     tasks_.spawn(signOut(tasks_.ticket()));
   }
 }
 
 Task<void> Frame::confirmAccount(PageTasks::Ticket ticket) {
-  bool signedIn = true;
+  std::optional<ApiError> failure;
   try {
     co_await context_.account().getAccount();
-  } catch (const ApiError&) {
-    signedIn = false;
+  } catch (const ApiError& e) {
+    failure = e;
   }
   if (!ticket.current()) co_return;
-  if (!signedIn) {
+  // Only the server's refusal signs the user out; a failing or unreachable server does not.
+  if (failure && failure->status == 401) {
     context_.navigate("/auth");
+    co_return;
+  }
+  if (failure) {
+    failure_ = failure->message;
+    publish();
     co_return;
   }
   ready_ = true;
@@ -76,7 +87,9 @@ void Frame::startMeter() {
 
 void Frame::publish() {
   if (!ready_) {
-    context_.publish("frame", {{"page", nullptr}, {"chrome", nullptr}});
+    json frame{{"page", nullptr}, {"chrome", nullptr}};
+    if (failure_) frame["accessFailure"] = accessFailureView(*failure_);
+    context_.publish("frame", std::move(frame));
     return;
   }
   const auto accountUrl = portalAccountUrl(context_.pageConfig());

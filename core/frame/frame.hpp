@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/frame/page_context.hpp"
 #include "core/frame/page_model.hpp"
@@ -37,6 +39,7 @@ class Frame final : public PageModel {
   bool ready_ = false;
   bool narrow_ = false;
   bool signingOut_ = false;
+  std::optional<std::string> failure_;  // the account could not be confirmed: the service's message
   int unreadInsights_ = 0;
   std::unique_ptr<UsageMeter> meter_;  // the form on screen
   PageTasks tasks_;

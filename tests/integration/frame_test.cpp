@@ -268,6 +268,30 @@ TEST_F(WindowTest, AFailedLookupShowsTheFailureAndARetryInsteadOfOnboarding) {
   EXPECT_TRUE(view.moves.empty());
 }
 
+TEST_F(WindowTest, AFrameThatCannotConfirmTheAccountShowsTheFailureInsteadOfSigningOut) {
+  signIn(*app);
+  const auto account = run(app->account().getAccount());
+  // The guard's read passes; the frame's own read right after it fails.
+  sandbox->script("/v1/account", "GET",
+                  json::array({{{"status", 200}, {"body", account}},
+                               {{"status", 503},
+                                {"body",
+                                 {{"message", "Service Unavailable"},
+                                  {"code", 503},
+                                  {"type", "general_server_error"},
+                                  {"version", "1.5.7"}}}}}));
+  view.open("/sessions");
+  waitFor([&] { return view.frame()["accessFailure"].is_object(); });
+  EXPECT_EQ(view.frame()["accessFailure"]["detail"], "Service Unavailable");
+  EXPECT_EQ(view.frame()["page"], nullptr);
+  EXPECT_TRUE(view.moves.empty()) << "the user stays signed in";
+
+  window->receive(R"({"type":"intent","page":"frame","name":"retryAccess","args":{}})");
+  waitFor([&] { return view.frame()["page"] == "sessions"; });
+  EXPECT_TRUE(view.frame()["chrome"].is_object());
+  EXPECT_TRUE(view.moves.empty());
+}
+
 TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {
   signIn(*app);
   view.open("/");
