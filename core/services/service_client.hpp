@@ -53,6 +53,9 @@ class ServiceClient {
   RoutedFetch& fetch_;
   AccountService& account_;
   std::optional<CachedCredential> cached_;
+  // Why the last token could not be created, when the account service could not be reached or
+  // failed itself (not when there is simply no session): a 401 that follows is its doing.
+  std::optional<ApiError> tokenFailure_;
 };
 
 }  // namespace tavrel
