@@ -86,6 +86,12 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     co_return;
   }
 
+  // Refused for want of a credential the account service failed to give: that failure is the cause.
+  if (response.status == 401 && auth.empty())
+    if (const auto& failure = api.tokenFailure()) {
+      report(callbacks, failure->message, failure->code.value_or(""));
+      co_return;
+    }
   if (!response.ok()) {
     std::string text;
     bool cancelledReading = false;

@@ -80,13 +80,16 @@ def sandbox_control(exports, path, body):
 
 def a_redirected_sign_in_reaches_no_foreign_host(driver, exports, foreign):
     for status in (302, 307):
+        # Enough for the HTTP service and a fallback through the web view's fetch; once the
+        # refusal is final, the second attempt takes the second one.
         sandbox_control(exports, "script", {"path": "/v1/account/sessions/email", "method": "POST", "responses": [
-            {"status": status, "headers": {"Location": foreign.url(f"/collect-{status}")}}]})
-        driver.run("document.querySelector('.form-error')?.remove()")
-        sign_in(driver)
-        wait_for(f"the sign-in form to report the {status}",
-                 lambda: driver.run("return document.querySelector('.form-error')?.textContent ?? ''"))
-        expect(foreign.requests == [], f"a sign-in answered with a {status} to a foreign host sends it nothing")
+            {"status": status, "headers": {"Location": foreign.url(f"/collect-{status}")}}] * 2})
+        for attempt in range(2):
+            driver.run("document.querySelector('.form-error')?.remove()")
+            sign_in(driver)
+            wait_for(f"the sign-in form to report the {status}",
+                     lambda: driver.run("return document.querySelector('.form-error')?.textContent ?? ''"))
+            expect(foreign.requests == [], f"a sign-in answered with a {status} to a foreign host sends it nothing")
 
 
 def the_page_reaches_no_foreign_host(driver, foreign):
