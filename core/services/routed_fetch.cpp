@@ -30,17 +30,14 @@ Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
   // A cancelled call stays cancelled: the view's fetch would see the same aborted signal.
   auto state = co_await asio::this_coro::cancellation_state;
   if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(shellFailure);
-  bool viewFailed = false;
   try {
     co_return co_await viewFetch_->send(std::move(request));
   } catch (const HttpError& e) {
     if (e.kind() == HttpError::Kind::Cancelled) throw;
-    viewFailed = true;
   }
   // The shell's failure says what went wrong (an untrusted certificate, a refused connection);
   // the view's own fetch only says that it failed.
-  if (viewFailed) std::rethrow_exception(shellFailure);
-  co_return HttpResponse{};
+  std::rethrow_exception(shellFailure);
 }
 
 }  // namespace tavrel

@@ -6,6 +6,7 @@ host it were sent to), against a sandbox and a logging HTTPS host outside the al
 answer and one put into the page reach it never. Then files chosen through the paper clip and
 dropped on the window (CSV, XLSX, a 20 MiB PDF) are staged and the app lives on."""
 import argparse
+import base64
 import http.server
 import io
 import json
@@ -177,7 +178,6 @@ STAGED = "return [...document.querySelectorAll('.staged-chip .staged-name')].map
 
 
 def files_are_staged_from_the_chooser_and_a_drop(driver, artifacts):
-    import base64
     xlsx = base64.b64encode(xlsx_bytes()).decode()
     wait_for("the composer", lambda: driver.run(COMPOSER_SHOWN))
     # The chooser's input gets its files as a user's choice would set them.
