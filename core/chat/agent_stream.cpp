@@ -4,6 +4,7 @@
 #include "core/chat/stream/stream_records.hpp"
 #include "core/chat/stream/whole_answer.hpp"
 #include "core/platform/base64.hpp"
+#include "core/services/failure_text.hpp"
 
 namespace tavrel {
 namespace {
@@ -75,16 +76,22 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     response = co_await api.routedFetch().fetch(std::move(http));
   } catch (const HttpError& e) {
     cancelled = e.kind() == HttpError::Kind::Cancelled;
-    sendFailure = e.what();
+    sendFailure = noAnswerText(e, "the Tavrel API", kUnreachable);
   }
   if (sendFailure) {
     if (cancelled)
       report(callbacks, kRequestCancelled, "ABORTED");
     else
-      report(callbacks, kUnreachable, "NETWORK");
+      report(callbacks, *sendFailure, "NETWORK");
     co_return;
   }
 
+  // Refused for want of a credential the account service failed to give: that failure is the cause.
+  if (response.status == 401 && auth.empty())
+    if (const auto& failure = api.tokenFailure()) {
+      report(callbacks, failure->message, failure->code.value_or(""));
+      co_return;
+    }
   if (!response.ok()) {
     std::string text;
     bool cancelledReading = false;
@@ -100,10 +107,10 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     }
     const auto error = parseJsonObjectOrEmpty(text);
     const auto message = textField(error, "error");
-    report(
-        callbacks,
-        message.empty() ? "Request failed (" + std::to_string(response.status) + ")" : std::string(message),
-        codeField(error));
+    report(callbacks,
+           message.empty() ? "Request failed (" + std::to_string(response.status) + ")"
+                           : shortErrorText(message),
+           codeField(error));
     co_return;
   }
 

@@ -1,5 +1,6 @@
 #include "core/services/account_service.hpp"
 
+#include "core/services/failure_text.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
@@ -33,15 +34,19 @@ Task<json> AccountService::call(std::string method, std::string path, std::optio
   } catch (const HttpError& e) {
     if (e.kind() == HttpError::Kind::TooLarge)
       throw ApiError("The account service answered too much", 0, "NETWORK");
-    throw ApiError(std::string(kUnreachable), 0, "NETWORK");
+    throw ApiError(noAnswerText(e, "the account service", kUnreachable), 0, "NETWORK");
   }
 
   if (!response.ok()) {
-    auto error = parseJsonObjectOrEmpty(text);
-    auto message = stringField(error, "message");
+    const auto status = std::to_string(response.status);
+    auto decoded = parseJson(text);
+    // A proxy or gateway in front of the service answers with a page of its own, not an error record.
+    if (!decoded || !decoded->is_object())
+      throw ApiError("The account service answered with an error page (" + status + ")", response.status);
+    auto message = stringField(*decoded, "message");
     throw ApiError(
-        message && !message->empty() ? *message : "Request failed (" + std::to_string(response.status) + ")",
-        response.status, stringField(error, "type"));
+        message && !message->empty() ? shortErrorText(*message) : "Request failed (" + status + ")",
+        response.status, stringField(*decoded, "type"));
   }
   keepFallback(response);
   if (response.status == 204 || text.empty()) co_return json::object();

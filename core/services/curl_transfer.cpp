@@ -315,6 +315,9 @@ HttpError CurlTransfer::errorFor(CURLcode result) const {
       return HttpError(HttpError::Kind::Network, "Could not connect to " + urlAuthority(url_));
     case CURLE_OK:
       return HttpError(HttpError::Kind::Network, "The server sent no response");
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return HttpError(HttpError::Kind::Untrusted,
+                       "The certificate of " + urlAuthority(url_) + " is not trusted");
     case CURLE_OUT_OF_MEMORY:  // what curl reports for a single header line past its own bound
       if (!headersDone_) return HttpError(HttpError::Kind::TooLarge, "Response headers too large");
       [[fallthrough]];

@@ -67,7 +67,9 @@ Task<std::string> readAll(HttpResponse& response, std::size_t limit = 64u << 20)
 
 class HttpError : public std::runtime_error {
  public:
-  enum class Kind { Refused, Network, Cancelled, TooLarge };
+  // Untrusted: the server's TLS certificate is not trusted (a network failure with a cause the
+  // user can act on).
+  enum class Kind { Refused, Network, Cancelled, TooLarge, Untrusted };
   HttpError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 

@@ -12,23 +12,32 @@ Task<HttpResponse> UnreachableTransport::send(HttpRequest) {
 }
 
 Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
-  if (shellHttp_) {
-    HttpRequest shellRequest = request;  // shares the body, kept for the fallback
-    shellRequest.credentials.clear();
-    std::exception_ptr failure;
-    try {
-      co_return co_await shellHttp_->send(std::move(shellRequest));
-    } catch (const HttpError& e) {
-      failure = std::current_exception();
-      log::info(std::string("HTTP service could not send ") + request.method + " " +
-                log::redactUrl(request.url) + " (" + e.what() + "); trying the web view's fetch");
-    }
-    // A cancelled call stays cancelled: the view's fetch would see the same aborted signal.
-    auto state = co_await asio::this_coro::cancellation_state;
-    if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
+  if (!shellHttp_) co_return co_await viewFetch_->send(std::move(request));
+
+  HttpRequest shellRequest = request;  // shares the body, kept for the fallback
+  shellRequest.credentials.clear();
+  std::exception_ptr shellFailure;
+  try {
+    co_return co_await shellHttp_->send(std::move(shellRequest));
+  } catch (const HttpError& e) {
+    // A refusal (an address or a redirect off the allowlist) is final: the view's fetch would
+    // carry the same headers and body to the host the service refused.
+    if (e.kind() == HttpError::Kind::Refused) throw;
+    shellFailure = std::current_exception();
+    log::info(std::string("HTTP service could not send ") + request.method + " " +
+              log::redactUrl(request.url) + " (" + e.what() + "); trying the web view's fetch");
   }
-  auto response = co_await viewFetch_->send(std::move(request));
-  co_return response;
+  // A cancelled call stays cancelled: the view's fetch would see the same aborted signal.
+  auto state = co_await asio::this_coro::cancellation_state;
+  if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(shellFailure);
+  try {
+    co_return co_await viewFetch_->send(std::move(request));
+  } catch (const HttpError& e) {
+    if (e.kind() == HttpError::Kind::Cancelled) throw;
+  }
+  // The shell's failure says what went wrong (an untrusted certificate, a refused connection);
+  // the view's own fetch only says that it failed.
+  std::rethrow_exception(shellFailure);
 }
 
 }  // namespace tavrel

@@ -11,7 +11,8 @@ class UnreachableTransport final : public HttpTransport {
 };
 
 // Picks the transport of a request: on the desktop the shell's HTTP service first, and the web
-// view's own fetch when that refuses or fails (or off the desktop).
+// view's own fetch when that fails to connect (or off the desktop). A refusal by the allowlist
+// is final; when both transports fail, the shell's failure is the one reported.
 class RoutedFetch {
  public:
   // `shellHttp` is null when the page does not run inside the desktop shell.

@@ -1,6 +1,7 @@
 #include "core/services/service_client.hpp"
 
 #include "core/services/account_service.hpp"
+#include "core/services/failure_text.hpp"
 
 namespace tavrel {
 namespace {
@@ -17,11 +18,16 @@ Task<HttpHeaders> ServiceClient::getAuthHeader(bool force) {
     auto token = co_await account_.createJwt();
     HttpHeaders headers{{"X-Appwrite-JWT", std::move(token)}};
     cached_ = CachedCredential{headers, clock_.steadyMs()};
+    tokenFailure_.reset();
     co_return headers;
-  } catch (const ApiError&) {
+  } catch (const ApiError& e) {
     // No session or no connection: send the request without a credential.
-    co_return HttpHeaders{};
+    if (e.status == 0 || e.status >= 500)
+      tokenFailure_ = e;
+    else
+      tokenFailure_.reset();
   }
+  co_return HttpHeaders{};
 }
 
 Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, bool retried) {
@@ -39,14 +45,16 @@ Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, b
   try {
     response = co_await fetch_.fetch(std::move(request));
     body = co_await readAll(response);
-  } catch (const HttpError&) {
-    throw ApiError(std::string(kUnreachable), 0, "NETWORK");
+  } catch (const HttpError& e) {
+    throw ApiError(noAnswerText(e, "the Tavrel API", kUnreachable), 0, "NETWORK");
   }
 
   if (response.status == 401 && !retried) {
     clearAuthCache();
     co_return co_await apiRequest(std::move(path), std::move(options), true);
   }
+  // Refused for want of a credential the account service failed to give: that failure is the cause.
+  if (response.status == 401 && tokenFailure_) throw *tokenFailure_;
   if (!response.ok()) {
     auto error = parseJsonObjectOrEmpty(body);
     auto message = stringField(error, "error");
@@ -58,8 +66,9 @@ Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, b
       else if (it->is_number_integer())
         code = std::to_string(it->get<long long>());
     }
-    throw ApiError(message ? *message : "Request failed (" + std::to_string(response.status) + ")",
-                   response.status, std::move(code));
+    throw ApiError(
+        message ? shortErrorText(*message) : "Request failed (" + std::to_string(response.status) + ")",
+        response.status, std::move(code));
   }
   if (response.status == 204) co_return json();
   auto decoded = parseJson(body);

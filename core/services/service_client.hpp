@@ -34,6 +34,9 @@ class ServiceClient {
   // The credential header set, or an empty set when no token can be had.
   Task<HttpHeaders> getAuthHeader(bool force = false);
   void clearAuthCache() { cached_.reset(); }
+  // Why the last token could not be created, when the account service was unreachable or failed
+  // itself (not when there is simply no session): a 401 that follows is its doing.
+  const std::optional<ApiError>& tokenFailure() const { return tokenFailure_; }
 
   // The decoded JSON body, or null for 204; a success body that is not JSON gives {}.
   Task<json> apiRequest(std::string path, RequestOptions options = {}, bool retried = false);
@@ -53,6 +56,7 @@ class ServiceClient {
   RoutedFetch& fetch_;
   AccountService& account_;
   std::optional<CachedCredential> cached_;
+  std::optional<ApiError> tokenFailure_;
 };
 
 }  // namespace tavrel

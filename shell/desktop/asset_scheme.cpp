@@ -12,28 +12,33 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = Window::kMaxFileBytes;
 constexpr gsize kReadChunk = 256 * 1024;
-
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, const char* contentType,
-            GInputStream* body, gint64 length) {
-  auto* response = webkit_uri_scheme_response_new(body, length);
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, contentType);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(body);
-}
-
-void finishText(WebKitURISchemeRequest* request, int status, const char* reason, const std::string& text) {
-  auto* body = g_memory_input_stream_new_from_data(g_strndup(text.data(), text.size()),
-                                                   static_cast<gssize>(text.size()), g_free);
-  finish(request, status, reason, "text/plain; charset=utf-8", body, static_cast<gint64>(text.size()));
-}
+constexpr const char* kUploadContentType = "application/octet-stream";
 
 struct UriFree {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
 
 }  // namespace
+
+void AssetScheme::finish(WebKitURISchemeRequest* request, int status, const char* reason,
+                         const char* contentType, GInputStream* body, gint64 length) const {
+  auto* response = webkit_uri_scheme_response_new(body, length);
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, contentType);
+  auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy_.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(body);
+}
+
+void AssetScheme::finishText(WebKitURISchemeRequest* request, int status, const char* reason,
+                             const std::string& text) const {
+  auto* body = g_memory_input_stream_new_from_data(g_strndup(text.data(), text.size()),
+                                                   static_cast<gssize>(text.size()), g_free);
+  finish(request, status, reason, "text/plain; charset=utf-8", body, static_cast<gint64>(text.size()));
+}
 
 struct AssetScheme::Upload {
   AssetScheme& scheme;
@@ -95,8 +100,15 @@ void AssetScheme::serve(WebKitURISchemeRequest* request) {
 }
 
 void AssetScheme::receiveUpload(WebKitURISchemeRequest* request, FileUpload target) {
-  if (auto* headers = webkit_uri_scheme_request_get_http_headers(request);
-      headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+  auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+  // WebKitGTK cannot hand over a Blob-backed body (a File posted as it is): reading one ends the
+  // process. The view posts bytes under this type, so anything else is refused unread.
+  const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  if (g_strcmp0(type, kUploadContentType) != 0) {
+    finishText(request, 415, "Unsupported Media Type", "Files are posted as application/octet-stream bytes");
+    return;
+  }
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
       soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxFileBytes)) {
     finishText(request, 413, "Content Too Large", "The file is larger than 20 MB");
     return;
@@ -119,7 +131,7 @@ void AssetScheme::onUploadRead(GObject* body, GAsyncResult* result, gpointer dat
   if (!chunk) {
     log::warn(std::string("could not read a file from the view: ") + error->message);
     g_error_free(error);
-    finishText(upload->request, 500, "Internal Server Error", "The file could not be read");
+    upload->scheme.finishText(upload->request, 500, "Internal Server Error", "The file could not be read");
     return;
   }
   gsize size = 0;
@@ -127,12 +139,12 @@ void AssetScheme::onUploadRead(GObject* body, GAsyncResult* result, gpointer dat
   if (size == 0) {
     g_bytes_unref(chunk);
     upload->scheme.core_.file(upload->target, std::move(upload->bytes));
-    finishText(upload->request, 200, "OK", "OK");
+    upload->scheme.finishText(upload->request, 200, "OK", "OK");
     return;
   }
   if (upload->bytes.size() + size > kMaxFileBytes) {
     g_bytes_unref(chunk);
-    finishText(upload->request, 413, "Content Too Large", "The file is larger than 20 MB");
+    upload->scheme.finishText(upload->request, 413, "Content Too Large", "The file is larger than 20 MB");
     return;
   }
   upload->bytes.append(bytes, size);

@@ -79,10 +79,10 @@ void installMenu(GtkApplication* application) {
 
 }  // namespace
 
-DesktopApplication::DesktopApplication(const AssetTable& assets, CoreLink core, DesktopChannel& channel,
-                                       bool automation)
+DesktopApplication::DesktopApplication(const AssetTable& assets, std::string policy, CoreLink core,
+                                       DesktopChannel& channel, bool automation)
     : core_(std::move(core)),
-      scheme_(assets, core_),
+      scheme_(assets, std::move(policy), core_),
       channel_(channel),
       automation_(automation),
       // A WebDriver run starts its own instance, whatever else is running.

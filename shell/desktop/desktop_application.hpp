@@ -17,7 +17,8 @@ namespace tavrel {
 // a WebDriver session asks for it.
 class DesktopApplication {
  public:
-  DesktopApplication(const AssetTable& assets, CoreLink core, DesktopChannel& channel, bool automation);
+  DesktopApplication(const AssetTable& assets, std::string policy, CoreLink core, DesktopChannel& channel,
+                     bool automation);
   ~DesktopApplication();
   DesktopApplication(const DesktopApplication&) = delete;
   DesktopApplication& operator=(const DesktopApplication&) = delete;

@@ -9,6 +9,7 @@
 #include "core/app/app.hpp"
 #include "core/app/window.hpp"
 #include "shell/common/asset_table.hpp"
+#include "shell/common/content_security_policy.hpp"
 #include "shell/common/core_thread.hpp"
 #include "shell/desktop/desktop_application.hpp"
 #include "shell/desktop/desktop_channel.hpp"
@@ -73,7 +74,8 @@ int runDesktop(const char* programName, bool automation) {
   };
   int status = 0;
   {
-    DesktopApplication application(context->assets, std::move(link), context->channel, automation);
+    DesktopApplication application(context->assets, contentSecurityPolicy(context->app.config()),
+                                   std::move(link), context->channel, automation);
     status = application.run(programName);
   }
   core.stop([&] { context->window.reset(); }, [&] { context.reset(); });

@@ -9,9 +9,9 @@
 
 #include "core/app/window.hpp"
 #include "core/platform/log.hpp"
+#include "shell/common/content_security_policy.hpp"
 #include "shell/common/file_upload.hpp"
 #include "shell/common/request_text.hpp"
-#include "shell/web_host/content_security_policy.hpp"
 
 namespace tavrel {
 namespace {
@@ -81,7 +81,8 @@ WebHostServer::WebHostServer(App& app, const AssetTable& assets, unsigned short 
       acceptor_(listenOnLoopback(app.io(), port)),
       port_(acceptor_.local_endpoint().port()),
       access_(port_, WebHostAccess::newToken()),
-      policy_(contentSecurityPolicy(app.config(), port_)) {}
+      policy_(contentSecurityPolicy(app.config(), {"ws://127.0.0.1:" + std::to_string(port_),
+                                                   "ws://localhost:" + std::to_string(port_)})) {}
 
 std::string WebHostServer::entryAddress() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + access_.token();

@@ -213,34 +213,27 @@ class RecordingViewFetch final : public HttpTransport {
  public:
   Task<HttpResponse> send(HttpRequest request) override {
     urls.push_back(request.url);
-    credentials = request.credentials;
-    body = request.body ? *request.body : "";
     co_return HttpResponse{.status = 204, .statusText = "No Content", .url = request.url};
   }
   std::vector<std::string> urls;
-  std::string credentials;
-  std::string body;
 };
 
-TEST_F(AccountIdentityTest, AddressesOffTheAllowlistGoThroughTheViewsFetch) {
+// The view's fetch would carry the same credential and body to the refused host.
+TEST_F(AccountIdentityTest, AddressesOffTheAllowlistAreRefusedWithoutTheViewsFetch) {
   RecordingViewFetch view;
   RoutedFetch routed(&app->http(), view);
   HttpRequest request{.method = "POST",
                       .url = "https://elsewhere.test/data",
+                      .headers = {{"X-Appwrite-JWT", "token"}},
                       .body = requestBody(R"({"q":1})"),
                       .credentials = "include"};
-  auto direct = [&]() -> Task<void> { co_await app->http().send(request); };
   try {
-    run(direct());
-    ADD_FAILURE() << "the HTTP service sent an address off the allowlist";
+    run(routed.fetch(request));
+    ADD_FAILURE() << "an address off the allowlist was sent";
   } catch (const HttpError& e) {
     EXPECT_EQ(e.kind(), HttpError::Kind::Refused);
   }
-  auto response = run(routed.fetch(request));
-  EXPECT_EQ(response.status, 204);
-  EXPECT_EQ(view.urls, std::vector<std::string>{"https://elsewhere.test/data"});
-  EXPECT_EQ(view.credentials, "include");
-  EXPECT_EQ(view.body, R"({"q":1})");  // the HTTP service tried it first
+  EXPECT_TRUE(view.urls.empty());
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ TEST_F(AgentStreamTest, RefusedRequestsReportTheServiceErrorWithoutRetrying) {
             nullptr,
             "Unauthorized",
             ""},
+           {"a whole page as the error",
+            {{"status", 400}, {"body", {{"error", std::string(20000, 'x')}}}},
+            nullptr,
+            std::string(300, 'x') + "…",
+            ""},
            {"credits exhausted",
             nullptr,
             {{"creditsExhausted", true}},
@@ -133,6 +138,16 @@ TEST_F(AgentStreamTest, RefusedRequestsReportTheServiceErrorWithoutRetrying) {
   const auto record = stream(AgentRequest{.message = "Hello", .conversationId = "not-mine"});
   EXPECT_EQ(record.errors, (std::vector<std::pair<std::string, std::string>>{
                                {"Conversation not found", "conversation_not_found"}}));
+}
+
+TEST_F(AgentStreamTest, ATokenThatCouldNotBeCreatedIsReportedInsteadOfThe401) {
+  app->api().clearAuthCache();
+  sandbox->script("/v1/account/jwts", "POST",
+                  json::array({{{"status", 502}, {"bodyText", "<html><body>Bad gateway</body></html>"}}}));
+  const auto record = stream(ask("How are sales?"));
+  EXPECT_EQ(record.errors, (std::vector<std::pair<std::string, std::string>>{
+                               {"The account service answered with an error page (502)", ""}}));
+  EXPECT_TRUE(record.completions.empty());
 }
 
 TEST_F(AgentStreamTest, AnErrorEventEndsTheAnswerWithoutACompletion) {

@@ -80,6 +80,15 @@ TEST_F(ServiceClientTest, TurnsErrorBodiesIntoApiErrors) {
             502,
             std::nullopt},
            {{{"status", 403}, {"body", json::array({1, 2})}}, "Request failed (403)", 403, std::nullopt},
+           // A whole page as the error text is cut, never split inside a character.
+           {{{"status", 400}, {"body", {{"error", std::string(1 << 20, 'e')}}}},
+            std::string(300, 'e') + "…",
+            400,
+            std::nullopt},
+           {{{"status", 400}, {"body", {{"message", std::string(299, 'm') + "ééé"}}}},
+            std::string(299, 'm') + "é…",
+            400,
+            std::nullopt},
        }) {
     sandbox->script("/api/settings", "GET", json::array({c.response}));
     auto error = apiErrorOf([&] { run(app->api().apiGet("/settings")); });
@@ -119,6 +128,46 @@ TEST_F(ServiceClientTest, TransportFailuresAreNetworkErrors) {
     EXPECT_EQ(error.code, "NETWORK");
     EXPECT_EQ(error.message, "Cannot reach the Tavrel API. Check your connection or the API CORS allowlist.");
   }
+}
+
+TEST_F(ServiceClientTest, AnUntrustedCertificateIsSaidToBeOne) {
+  auto config = sandboxConfig();
+  config.extraCaFile.clear();  // the sandbox's certificate is then not trusted
+  App untrusting(io, config, credentials, clock);
+  auto error = apiErrorOf([&] { run(untrusting.api().apiGet("/settings")); });
+  EXPECT_EQ(error.status, 0);
+  EXPECT_EQ(error.code, "NETWORK");
+  const auto authority = config.apiUrl.substr(8, config.apiUrl.find('/', 8) - 8);
+  EXPECT_EQ(error.message,
+            "Cannot reach the Tavrel API. The certificate of " + authority + " is not trusted.");
+}
+
+TEST_F(ServiceClientTest, ATokenThatCouldNotBeCreatedIsTheCauseOfThe401) {
+  signIn(*app);
+  struct Case {
+    json tokenAnswer;
+    std::string message;
+    int status;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{{"status", 502}, {"bodyText", "<html><body>Bad gateway</body></html>"}},
+            "The account service answered with an error page (502)",
+            502},
+           {{{"status", 503}, {"body", {{"message", "Maintenance"}, {"type", "general_unavailable"}}}},
+            "Maintenance",
+            503},
+       }) {
+    app->api().clearAuthCache();
+    sandbox->script("/v1/account/jwts", "POST", json::array({c.tokenAnswer, c.tokenAnswer}));
+    auto error = apiErrorOf([&] { run(app->api().apiGet("/settings")); });
+    EXPECT_EQ(error.message, c.message) << c.tokenAnswer.dump();
+    EXPECT_EQ(error.status, c.status);
+  }
+  // Without a session there is no token to blame: the service's own 401 stands.
+  MemoryCredentialStore none;
+  auto guest = makeApp(none);
+  auto error = apiErrorOf([&] { run(guest->api().apiGet("/settings")); });
+  EXPECT_EQ(error.status, 401) << error.message;
 }
 
 TEST_F(ServiceClientTest, AnUnreachableServiceIsANetworkError) {

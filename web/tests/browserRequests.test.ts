@@ -1,12 +1,16 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { browserRequests, maxHandedOverBytes, registerDrop } from "../src/bridge/BrowserRequests";
+import { browserRequests, maxHandedOverBytes, registerDrop, uploadContentType } from "../src/bridge/BrowserRequests";
 
 const posted: string[] = [];
+const bodies: unknown[] = [];
+const types: string[] = [];
 const stored = new Map<string, string>();
 Object.assign(globalThis, {
-  fetch: async (url: string) => {
+  fetch: async (url: string, init: RequestInit) => {
     posted.push(url);
+    bodies.push(init.body);
+    types.push(new Headers(init.headers).get("Content-Type") ?? "");
     return { ok: true, status: 200 };
   },
   window: {
@@ -30,6 +34,10 @@ test("a drop is handed over once, without the bytes of a file above 20 MiB", asy
     { name: "exact.bin", type: "", size: maxHandedOverBytes },
   ]);
   assert.deepEqual(posted, ["/__bridge/file?id=7&index=0", "/__bridge/file?id=7&index=2"]);
+  // The bytes go as an ArrayBuffer: a File or Blob body is what the desktop shell cannot read.
+  assert.ok(bodies.every((body) => body instanceof ArrayBuffer));
+  assert.equal(new TextDecoder().decode(bodies[0] as ArrayBuffer), "a,b\n1,2\n");
+  assert.deepEqual(types, [uploadContentType, uploadContentType]);
 
   posted.length = 0;
   assert.deepEqual(await requests["takeDroppedFiles"]!({ dropId }, 8), []);

@@ -53,6 +53,7 @@ test("a fetch request streams head, each chunk and end back to the core", async 
   assert.equal(seen.init?.method, "POST");
   assert.equal(seen.init?.body, '{"q":1}');
   assert.equal(seen.init?.credentials, "include");
+  assert.equal(seen.init?.redirect, "error", "a redirect is never followed");
   assert.deepEqual(seen.init?.headers, [["X-Appwrite-JWT", "t"]]);
   assert.deepEqual(transport.take(), [
     {

@@ -54,9 +54,9 @@ class Driver:
             time.sleep(0.2)
         raise RuntimeError("WebKitWebDriver did not become ready")
 
-    def start(self, binary):
+    def start(self, binary, accept_insecure_certs=False):
         caps = {"capabilities": {"alwaysMatch": {
-            "browserName": BROWSER_NAME,
+            "browserName": BROWSER_NAME, "acceptInsecureCerts": accept_insecure_certs,
             "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}
         self.session = self.call("POST", "/session", caps)["sessionId"]
 
@@ -178,14 +178,18 @@ def check_window(driver, artifacts, log):
 
     statuses = driver.run_async("""
         const done = arguments[arguments.length - 1];
-        const post = (query, body) => fetch('/__bridge/file?' + query, { method: 'POST', body }).then(r => r.status);
+        const post = (query, body, type = 'application/octet-stream') => fetch('/__bridge/file?' + query, {
+          method: 'POST', body, headers: type ? { 'Content-Type': type } : {} }).then(r => r.status);
         Promise.all([
           post('id=1&index=0', new Uint8Array([1, 2, 255])),
           post('id=1&index=1', new Uint8Array(arguments[0] + 1)),
           post('id=one&index=0', new Uint8Array(1)),
+          // A Blob-backed body, which the shell cannot read: refused unread, the app lives on.
+          post('id=1&index=2', new File(['a,b'], 'a.csv', { type: 'text/csv' }), null),
+          post('id=1&index=3', new Blob([new Uint8Array(8)]), null),
           fetch('/missing.js').then(r => r.status),
         ]).then(done, (e) => done(String(e)));""", MAX_FILE_BYTES)
-    expect(statuses == [200, 413, 400, 404], f"uploads and unknown paths are answered {statuses}")
+    expect(statuses == [200, 413, 400, 415, 415, 404], f"uploads and unknown paths are answered {statuses}")
 
     driver.run_async("requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))")
     shot = os.path.join(artifacts, "desktop-smoke.png")

@@ -376,7 +376,8 @@ TEST_F(HttpServiceTest, ReportsNetworkFailuresClearly) {
            {all, server.url("/cut"), true, HttpError::Kind::Network, "90 bytes remaining"},
            {all, server.url("/huge"), false, HttpError::Kind::TooLarge, "Response headers too large"},
            {all, server.url("/huge-line"), false, HttpError::Kind::TooLarge, "Response headers too large"},
-           {trustingNothingExtra, server.url("/echo"), false, HttpError::Kind::Network, "certificate"},
+           {trustingNothingExtra, server.url("/echo"), false, HttpError::Kind::Untrusted,
+            "The certificate of 127.0.0.1:" + std::to_string(server.port()) + " is not trusted"},
        }) {
     auto error = errorOf(io, [&]() -> Task<void> {
       HttpRequest request{.url = c.url};

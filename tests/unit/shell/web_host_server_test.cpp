@@ -190,7 +190,8 @@ TEST_F(WebHostTest, ServesTheEntryPageUnderAStrictPolicy) {
             "ws://" +
                 host() + " ws://localhost:" + std::to_string(server_.port()) +
                 " https://api.tavrel.test https://cloud.appwrite.test https://app.tavrel.test; "
-                "frame-src https://www.google.com; img-src 'self' data:; style-src 'self' 'unsafe-inline'");
+                "frame-src https://www.google.com; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
+                "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
 
   const auto compressed =
       send(request(http::verb::get, "/", {{"Cookie", cookie()}, {"Accept-Encoding", "gzip, deflate, br"}}));

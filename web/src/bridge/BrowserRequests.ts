@@ -50,6 +50,9 @@ function pickFiles(args: Args): Promise<File[]> {
   });
 }
 
+/** The type of every upload's body, which the desktop shell requires before it reads one. */
+export const uploadContentType = "application/octet-stream";
+
 /** The largest file whose bytes the view hands to the core (the shell refuses larger ones). */
 export const maxHandedOverBytes = 20 * 1024 * 1024;
 
@@ -66,7 +69,12 @@ interface HandedOverFile {
 export async function handOverFiles(files: File[], id: number): Promise<HandedOverFile[]> {
   for (const [index, file] of files.entries()) {
     if (file.size > maxHandedOverBytes) continue;
-    const response = await fetch(`/__bridge/file?id=${id}&index=${index}`, { method: "POST", body: file });
+    // The bytes themselves, never the File: the desktop shell cannot read a Blob-backed body.
+    const response = await fetch(`/__bridge/file?id=${id}&index=${index}`, {
+      method: "POST",
+      headers: { "Content-Type": uploadContentType },
+      body: await file.arrayBuffer(),
+    });
     if (!response.ok) throw new Error(`Could not hand over "${file.name}" (status ${response.status})`);
   }
   return files.map((file) => ({ name: file.name, type: file.type, size: file.size }));

@@ -13,7 +13,9 @@ export function bytesToBase64(bytes: Uint8Array): string {
 }
 
 function requestInit(args: Args, signal: AbortSignal): RequestInit {
-  const init: RequestInit = { signal };
+  // A redirect is never followed: the core's HTTP service checks each hop against the allowlist,
+  // and this fetch would carry the same credential to wherever a server points it.
+  const init: RequestInit = { signal, redirect: "error" };
   if (typeof args["method"] === "string") init.method = args["method"];
   if (args["headers"] !== undefined && args["headers"] !== null) init.headers = args["headers"] as HeadersInit;
   if (typeof args["body"] === "string") init.body = args["body"];

@@ -1,4 +1,4 @@
-#include "shell/web_host/content_security_policy.hpp"
+#include "shell/common/content_security_policy.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -34,17 +34,19 @@ std::string directive(const std::string& name, const std::vector<std::string>& s
 
 }  // namespace
 
-std::string contentSecurityPolicy(const Config& config, unsigned short port) {
+std::string contentSecurityPolicy(const Config& config, const std::vector<std::string>& ownSockets) {
   const auto humanCheck = originOf(config.recaptchaScriptUrl);
-  const auto self = std::to_string(port);
   auto scripts = humanCheckScriptSources(humanCheck);
   scripts.insert(scripts.begin(), "'self'");
+  std::vector<std::string> connections{"'self'"};
+  connections.insert(connections.end(), ownSockets.begin(), ownSockets.end());
+  for (const auto* service : {&config.apiUrl, &config.appwriteEndpoint, &config.portalUrl})
+    connections.push_back(originOf(*service));
   return directive("default-src", {"'self'"}) + "; " + directive("script-src", scripts) + "; " +
-         directive("connect-src",
-                   {"'self'", "ws://127.0.0.1:" + self, "ws://localhost:" + self, originOf(config.apiUrl),
-                    originOf(config.appwriteEndpoint), originOf(config.portalUrl)}) +
-         "; " + directive("frame-src", {humanCheck}) + "; " + directive("img-src", {"'self'", "data:"}) +
-         "; " + directive("style-src", {"'self'", "'unsafe-inline'"});
+         directive("connect-src", connections) + "; " + directive("frame-src", {humanCheck}) + "; " +
+         directive("img-src", {"'self'", "data:"}) + "; " +
+         directive("style-src", {"'self'", "'unsafe-inline'"}) + "; " + directive("frame-ancestors", {}) +
+         "; " + directive("base-uri", {}) + "; " + directive("form-action", {});
 }
 
 }  // namespace tavrel
