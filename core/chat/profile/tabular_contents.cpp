@@ -1,6 +1,7 @@
 #include "core/chat/profile/tabular_contents.hpp"
 
 #include <unordered_map>
+#include <utility>
 
 #include "core/chat/csv/delimited_text.hpp"
 #include "core/chat/csv/utf8_text.hpp"
@@ -13,9 +14,9 @@ namespace {
 
 constexpr std::size_t kMaxColumns = 16384;  // the widest sheet a spreadsheet program makes
 
-TabularContents readWorkbook(const StagedFile& file) {
+TabularContents readWorkbook(const StagedFile& file, std::stop_token stop) {
   try {
-    WorkbookSheet sheet = readWorkbookFirstSheet(file.bytes(), file.name);
+    WorkbookSheet sheet = readWorkbookFirstSheet(file.bytes(), file.name, std::move(stop));
     return TabularContents(std::move(sheet.cells), std::move(sheet.sharedText));
   } catch (const WorkbookError& error) {
     throw TabularReadError(error.what());
@@ -67,9 +68,11 @@ nlohmann::ordered_json TabularContents::record(std::size_t row) const {
   return object;
 }
 
-TabularContents readTabularFile(const StagedFile& file) {
+// A text file of the staging limit parses in a few tens of milliseconds, so only a workbook
+// looks at the stop while it is read.
+TabularContents readTabularFile(const StagedFile& file, std::stop_token stop) {
   try {
-    return isWorkbookName(file.name) ? readWorkbook(file) : readDelimitedText(file);
+    return isWorkbookName(file.name) ? readWorkbook(file, std::move(stop)) : readDelimitedText(file);
   } catch (const std::length_error&) {
     throw TabularReadError("This file is too large to read.");
   }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,8 @@ class TabularContents {
 };
 
 // Reads a workbook's first sheet (for workbook names) or the file's UTF-8 text as delimited
-// text with the detected delimiter. Throws TabularReadError.
-TabularContents readTabularFile(const StagedFile& file);
+// text with the detected delimiter. Throws TabularReadError, or WorkStopped once `stop` is
+// requested.
+TabularContents readTabularFile(const StagedFile& file, std::stop_token stop = {});
 
 }  // namespace tavrel
