@@ -13,6 +13,12 @@ namespace tavrel {
 namespace {
 
 constexpr std::size_t kMaxColumns = 16384;  // the widest sheet a spreadsheet program makes
+// The profile visits every row under every header. A text file of the staging limit reaches
+// this many only with rows far shorter than its header (a few kilobytes of header and a
+// short line per row would otherwise stand for billions of cells); the workbook reader keeps
+// a sheet's used range to a quarter of it.
+constexpr std::size_t kMaxProfiledCells = 64u << 20;
+constexpr std::string_view kTooLarge = "This file is too large to read.";
 
 TabularContents readWorkbook(const StagedFile& file, std::stop_token stop) {
   try {
@@ -44,6 +50,7 @@ TabularContents::TabularContents(CellTable rows, std::shared_ptr<const std::stri
   // Every column gets a profile: a header row of millions of cells (a small file can hold one)
   // would exhaust memory, so files wider than any spreadsheet are refused.
   if (count > kMaxColumns) throw TabularReadError("This file has too many columns to read.");
+  if (rowCount() * count > kMaxProfiledCells) throw TabularReadError(std::string(kTooLarge));
   headers_.reserve(count);
   std::unordered_map<std::string_view, std::size_t> rightmost;
   for (std::size_t column = 0; column < count; ++column) {
@@ -74,7 +81,7 @@ TabularContents readTabularFile(const StagedFile& file, std::stop_token stop) {
   try {
     return isWorkbookName(file.name) ? readWorkbook(file, std::move(stop)) : readDelimitedText(file);
   } catch (const std::length_error&) {
-    throw TabularReadError("This file is too large to read.");
+    throw TabularReadError(std::string(kTooLarge));
   }
 }
 

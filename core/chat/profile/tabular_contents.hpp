@@ -28,7 +28,8 @@ class TabularContents {
   TabularContents() = default;
   // The first row gives the headers (an empty header cell in column n becomes "column_n"), the
   // others the data rows. `source` keeps the text that `rows` refers to alive. Throws
-  // TabularReadError when the header row has more than 16384 cells.
+  // TabularReadError when the header row has more than 16384 cells, or the rows times the
+  // headers are more than 64 Mi cells.
   TabularContents(CellTable rows, std::shared_ptr<const std::string> source);
 
   const std::vector<std::string>& headers() const { return headers_; }
