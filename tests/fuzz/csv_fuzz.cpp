@@ -85,7 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(rowsOf(tavrel::parseDelimitedText(text, delimiter)) == referenceParse(text, delimiter));
 
   const tavrel::StagedFile file{"fuzz.csv", "", std::make_shared<const std::string>(text)};
-  const tavrel::FileProfile profile = tavrel::profileFile(file);
+  (void)nlohmann::json(tavrel::describeAttachment(file)).dump();
+  tavrel::FileProfile profile;
+  try {
+    profile = tavrel::profileFile(file);
+  } catch (const tavrel::TabularReadError&) {
+    return 0;  // too wide, or more rows times headers than a profile visits
+  }
   for (const auto& options :
        {tavrel::SummaryOptions{.temporary = true}, tavrel::SummaryOptions{.aiFeed = true}}) {
     const std::string summary = tavrel::buildAttachmentSummary(profile, options);
@@ -93,6 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(tavrel::firstCharacters(summary, 8002).size() == summary.size());
   }
   (void)nlohmann::ordered_json(profile).dump();
-  (void)nlohmann::json(tavrel::describeAttachment(file)).dump();
   return 0;
 }

@@ -4,14 +4,17 @@
 
 #include "core/chat/profile/file_names.hpp"
 #include "core/chat/profile/tabular_contents.hpp"
+#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 
-ProfileOutcome profileOutcomeOf(const StagedFile& file) {
+ProfileOutcome profileOutcomeOf(const StagedFile& file, const std::stop_token& stop) {
   if (!isSpreadsheetName(file.name)) return {};
   constexpr const char* kUnreadable = "Could not read this file";
   try {
-    return ProfileOutcome{.profile = profileFile(file)};
+    return ProfileOutcome{.profile = profileFile(file, stop)};
+  } catch (const WorkStopped&) {
+    throw;
   } catch (const std::exception& e) {
     const std::string message = dynamic_cast<const TabularReadError*>(&e) ? e.what() : "";
     return ProfileOutcome{.error = message.empty() ? kUnreadable : message};
@@ -34,8 +37,14 @@ void BackgroundProfiler::profile(std::vector<StagedFile> files, Done done) {
   batch.done = std::move(done);
   for (std::size_t index = 0; index < files.size(); ++index) {
     const bool spreadsheet = isSpreadsheetName(files[index].name);
-    auto work = [executor = executor_, link = link_, id, index, file = std::move(files[index])] {
-      auto outcome = profileOutcomeOf(file);
+    auto work = [executor = executor_, link = link_, id, index,
+                 file = std::move(files[index])](const std::stop_token& stop = {}) {
+      ProfileOutcome outcome;
+      try {
+        outcome = profileOutcomeOf(file, stop);
+      } catch (const WorkStopped&) {
+        // still reported, so that the stopped batch is cleared away
+      }
       asio::post(executor, [link, id, index, outcome = std::move(outcome)]() mutable {
         if (link->profiler) link->profiler->deliver(id, index, std::move(outcome));
       });
@@ -56,6 +65,13 @@ void BackgroundProfiler::profile(std::vector<StagedFile> files, Done done) {
     });
 }
 
+void BackgroundProfiler::stop() {
+  for (auto& [id, batch] : batches_) {
+    batch.done = nullptr;
+    for (auto& worker : batch.workers) worker.request_stop();
+  }
+}
+
 void BackgroundProfiler::deliver(std::uint64_t id, std::size_t index, ProfileOutcome outcome) {
   const auto it = batches_.find(id);
   if (it == batches_.end()) return;
@@ -65,7 +81,7 @@ void BackgroundProfiler::deliver(std::uint64_t id, std::size_t index, ProfileOut
   auto done = std::move(batch.done);
   auto outcomes = std::move(batch.outcomes);
   batches_.erase(it);  // its workers have posted their last: joining them ends at once
-  done(std::move(outcomes));
+  if (done) done(std::move(outcomes));
 }
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,11 +21,14 @@ struct ProfileOutcome {
   std::optional<std::string> error;  // the reader's message, or "Could not read this file"
 };
 
-ProfileOutcome profileOutcomeOf(const StagedFile& file);
+// Throws WorkStopped once `stop` is requested.
+ProfileOutcome profileOutcomeOf(const StagedFile& file, const std::stop_token& stop = {});
 
 // Profiles the files of a batch all at once, each spreadsheet on a thread of its own, so that the
 // core thread stays free. The outcomes come back together, in file order, on the core executor,
-// unless the profiler is gone by then. Its destruction waits for profiles still running.
+// unless the batch was stopped or the profiler is gone by then. Stopping, and the destruction,
+// make the threads still reading or profiling give up within moments; the destruction waits
+// for that.
 class BackgroundProfiler {
  public:
   using Done = std::function<void(std::vector<ProfileOutcome>)>;
@@ -35,13 +39,15 @@ class BackgroundProfiler {
   BackgroundProfiler& operator=(const BackgroundProfiler&) = delete;
 
   void profile(std::vector<StagedFile> files, Done done);
+  // Stops every batch still running; their outcomes never come.
+  void stop();
 
  private:
   struct Batch {
     std::vector<ProfileOutcome> outcomes;
     std::size_t pending = 0;
-    Done done;
-    std::vector<std::jthread> workers;
+    Done done;                          // empty once stopped
+    std::vector<std::jthread> workers;  // a jthread asks its work to stop before it is joined
   };
   // Reaches the profiler from handlers posted by workers; cleared when the profiler goes.
   struct Link {

@@ -56,7 +56,9 @@ struct ImportChoiceCard::State {
   }
   bool isCurrent(std::uint64_t card) const { return attached && open && generation == card; }
   void apply(std::uint64_t card, const std::vector<std::uint64_t>& ids, std::vector<ProfileOutcome> outcomes);
+  // The files of a closed or replaced card are no longer profiled.
   void reset() {
+    profiler.stop();
     open = false;
     ++generation;
     files.clear();
@@ -105,6 +107,7 @@ ImportChoiceCard::ImportChoiceCard(PageContext& context, std::function<void()> c
 
 ImportChoiceCard::~ImportChoiceCard() {
   state_->attached = false;
+  state_->profiler.stop();
 }
 
 bool ImportChoiceCard::isOpen() const {

@@ -7,6 +7,7 @@
 #include "core/chat/csv/utf8_text.hpp"
 #include "core/chat/csv/white_space.hpp"
 #include "core/chat/profile/cell_values.hpp"
+#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 
@@ -217,11 +218,13 @@ std::string_view fieldKindName(FieldKind kind) {
 // work per cell follows one column's kind at a time. The counting of values, which stops after
 // the first rows, goes column by column so that one count table at a time is in use.
 std::vector<FieldProfile> profileFields(const TabularContents& contents,
-                                        const std::vector<std::size_t>& headers) {
+                                        const std::vector<std::size_t>& headers,
+                                        const std::stop_token& stop) {
   const std::size_t rows = contents.rowCount();
   std::vector<KindSample> samples(headers.size());
   std::size_t sampling = headers.size();
   for (std::size_t row = 0; row < rows && sampling > 0; ++row) {
+    if (row % kRowChunk == 0) throwIfStopped(stop);
     for (std::size_t column = 0; column < headers.size(); ++column) {
       KindSample& sample = samples[column];
       if (sample.full()) continue;
@@ -236,15 +239,18 @@ std::vector<FieldProfile> profileFields(const TabularContents& contents,
   for (const auto& sample : samples) stats.emplace_back(sample.kind());
   for (std::size_t first = 0; first < rows; first += kRowChunk) {
     const std::size_t last = std::min(rows, first + kRowChunk);
+    throwIfStopped(stop);
     for (std::size_t column = 0; column < headers.size(); ++column)
       for (std::size_t row = first; row < last; ++row)
         stats[column].add(trimWhiteSpace(contents.cell(row, headers[column])));
   }
   std::vector<FieldProfile> profiles;
   profiles.reserve(headers.size());
-  for (std::size_t column = 0; column < headers.size(); ++column)
+  for (std::size_t column = 0; column < headers.size(); ++column) {
+    throwIfStopped(stop);
     profiles.push_back(
         stats[column].profile(contents.headers()[headers[column]], countValues(contents, headers[column])));
+  }
   return profiles;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,10 @@ struct FieldProfile {
 FieldProfile profileField(std::string_view header, const TabularContents& contents);
 
 // The profiles of the headers at these positions of contents.headers(), in one walk over the rows.
+// Throws WorkStopped once `stop` is requested.
 std::vector<FieldProfile> profileFields(const TabularContents& contents,
-                                        const std::vector<std::size_t>& headers);
+                                        const std::vector<std::size_t>& headers,
+                                        const std::stop_token& stop = {});
 
 template <typename Json>
 void to_json(Json& json, const TopValue& top) {

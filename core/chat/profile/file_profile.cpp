@@ -19,14 +19,15 @@ std::string previewText(std::string_view value) {
 
 }  // namespace
 
-FileProfile buildFileProfile(std::string sourceName, const TabularContents& contents) {
+FileProfile buildFileProfile(std::string sourceName, const TabularContents& contents,
+                             const std::stop_token& stop) {
   FileProfile profile;
   profile.sourceName = std::move(sourceName);
   profile.rowCount = contents.rowCount();
   profile.headers = contents.headers();
   std::vector<std::size_t> positions(profile.headers.size());
   for (std::size_t header = 0; header < positions.size(); ++header) positions[header] = header;
-  profile.fields = profileFields(contents, positions);
+  profile.fields = profileFields(contents, positions, stop);
   for (std::size_t row = 0; row < std::min(kPreviewRows, profile.rowCount); ++row) {
     auto& values = profile.preview.emplace_back();
     for (std::size_t header = 0; header < profile.headers.size(); ++header)
@@ -35,8 +36,8 @@ FileProfile buildFileProfile(std::string sourceName, const TabularContents& cont
   return profile;
 }
 
-FileProfile profileFile(const StagedFile& file) {
-  return buildFileProfile(stripExtension(file.name), readTabularFile(file));
+FileProfile profileFile(const StagedFile& file, const std::stop_token& stop) {
+  return buildFileProfile(stripExtension(file.name), readTabularFile(file, stop), stop);
 }
 
 }  // namespace tavrel

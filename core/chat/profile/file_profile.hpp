@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ struct FileProfile {
   std::vector<std::vector<std::string>> preview;
 };
 
-FileProfile buildFileProfile(std::string sourceName, const TabularContents& contents);
+// Throws WorkStopped once `stop` is requested.
+FileProfile buildFileProfile(std::string sourceName, const TabularContents& contents,
+                             const std::stop_token& stop = {});
 
 // readTabularFile, then buildFileProfile under the name without its extension. Throws
-// TabularReadError.
-FileProfile profileFile(const StagedFile& file);
+// TabularReadError, or WorkStopped once `stop` is requested.
+FileProfile profileFile(const StagedFile& file, const std::stop_token& stop = {});
 
 // A preview row as a row record: an object keyed by header, in header order.
 template <typename Json>

@@ -1,6 +1,7 @@
 #include "core/chat/profile/tabular_contents.hpp"
 
 #include <unordered_map>
+#include <utility>
 
 #include "core/chat/csv/delimited_text.hpp"
 #include "core/chat/csv/utf8_text.hpp"
@@ -12,10 +13,16 @@ namespace tavrel {
 namespace {
 
 constexpr std::size_t kMaxColumns = 16384;  // the widest sheet a spreadsheet program makes
+// The profile visits every row under every header. A text file of the staging limit reaches
+// this many only with rows far shorter than its header (a few kilobytes of header and a
+// short line per row would otherwise stand for billions of cells); the workbook reader keeps
+// a sheet's used range to a quarter of it.
+constexpr std::size_t kMaxProfiledCells = 64u << 20;
+constexpr std::string_view kTooLarge = "This file is too large to read.";
 
-TabularContents readWorkbook(const StagedFile& file) {
+TabularContents readWorkbook(const StagedFile& file, std::stop_token stop) {
   try {
-    WorkbookSheet sheet = readWorkbookFirstSheet(file.bytes(), file.name);
+    WorkbookSheet sheet = readWorkbookFirstSheet(file.bytes(), file.name, std::move(stop));
     return TabularContents(std::move(sheet.cells), std::move(sheet.sharedText));
   } catch (const WorkbookError& error) {
     throw TabularReadError(error.what());
@@ -43,6 +50,7 @@ TabularContents::TabularContents(CellTable rows, std::shared_ptr<const std::stri
   // Every column gets a profile: a header row of millions of cells (a small file can hold one)
   // would exhaust memory, so files wider than any spreadsheet are refused.
   if (count > kMaxColumns) throw TabularReadError("This file has too many columns to read.");
+  if (rowCount() * count > kMaxProfiledCells) throw TabularReadError(std::string(kTooLarge));
   headers_.reserve(count);
   std::unordered_map<std::string_view, std::size_t> rightmost;
   for (std::size_t column = 0; column < count; ++column) {
@@ -67,11 +75,13 @@ nlohmann::ordered_json TabularContents::record(std::size_t row) const {
   return object;
 }
 
-TabularContents readTabularFile(const StagedFile& file) {
+// A text file of the staging limit parses in a few tens of milliseconds, so only a workbook
+// looks at the stop while it is read.
+TabularContents readTabularFile(const StagedFile& file, std::stop_token stop) {
   try {
-    return isWorkbookName(file.name) ? readWorkbook(file) : readDelimitedText(file);
+    return isWorkbookName(file.name) ? readWorkbook(file, std::move(stop)) : readDelimitedText(file);
   } catch (const std::length_error&) {
-    throw TabularReadError("This file is too large to read.");
+    throw TabularReadError(std::string(kTooLarge));
   }
 }
 

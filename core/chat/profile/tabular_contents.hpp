@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,8 @@ class TabularContents {
   TabularContents() = default;
   // The first row gives the headers (an empty header cell in column n becomes "column_n"), the
   // others the data rows. `source` keeps the text that `rows` refers to alive. Throws
-  // TabularReadError when the header row has more than 16384 cells.
+  // TabularReadError when the header row has more than 16384 cells, or the rows times the
+  // headers are more than 64 Mi cells.
   TabularContents(CellTable rows, std::shared_ptr<const std::string> source);
 
   const std::vector<std::string>& headers() const { return headers_; }
@@ -49,7 +51,8 @@ class TabularContents {
 };
 
 // Reads a workbook's first sheet (for workbook names) or the file's UTF-8 text as delimited
-// text with the detected delimiter. Throws TabularReadError.
-TabularContents readTabularFile(const StagedFile& file);
+// text with the detected delimiter. Throws TabularReadError, or WorkStopped once `stop` is
+// requested.
+TabularContents readTabularFile(const StagedFile& file, std::stop_token stop = {});
 
 }  // namespace tavrel

@@ -179,8 +179,7 @@ bool PayloadFields::value(string_t* text) {
 
 bool PayloadFields::start_object(std::size_t) {
   value(nullptr);
-  ++depth_;
-  return true;
+  return ++depth_ <= kMaxJsonDepth;
 }
 
 bool PayloadFields::key(string_t& name) {
@@ -195,8 +194,7 @@ bool PayloadFields::end_object() {
 
 bool PayloadFields::start_array(std::size_t) {
   value(nullptr);
-  ++depth_;
-  return true;
+  return ++depth_ <= kMaxJsonDepth;
 }
 
 bool PayloadFields::end_array() {

@@ -17,7 +17,8 @@ class PayloadFields final : public json::json_sax_t {
  public:
   enum Field : std::size_t { Type, Event, Content, Answer, kCount };
 
-  // False when `payload` (valid UTF-8) is not one JSON value.
+  // False when `payload` (valid UTF-8) is not one JSON value, or nests deeper than
+  // kMaxJsonDepth (as parseJson refuses it).
   bool read(std::string_view payload);
   // The field's text, or empty text when it is absent or not a text (the last one counts);
   // valid until the next read() and while the payload lives.

@@ -105,6 +105,24 @@ void clearMergedCells(SheetCells& sheet, const std::vector<MergedRange>& merges)
   }
 }
 
+// The rows are profiled over the whole used range, the empty cells of short rows included, so the
+// cell limit holds for the range and not only for the cells the sheet spells out: a few cells
+// in far corners would otherwise stand for billions.
+void refuseLargeUsedRange(SheetCells& sheet, std::uint32_t firstColumn) {
+  const std::vector<Row>& rows = sheet.rows();
+  const RowCells rowCells(sheet);
+  std::uint32_t firstRow = 0, lastRow = 0, width = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::uint32_t used = rowCells.trimmedEndOf(r) - rows[r].firstCell;
+    if (used == 0) continue;
+    if (firstRow == 0) firstRow = rows[r].number;
+    lastRow = rows[r].number;
+    width = std::max(width, used - firstColumn);
+  }
+  if (firstRow > 0 && std::uint64_t{lastRow - firstRow + 1} * width > workbook_limits::kMaxCells)
+    failWorkbook(workbook_messages::kTooLarge);
+}
+
 }  // namespace
 
 CellTable assembleSheet(SheetCells sheet, const std::vector<MergedRange>& merges,
@@ -121,6 +139,7 @@ CellTable assembleSheet(SheetCells sheet, const std::vector<MergedRange>& merges
     for (std::uint32_t c = rows[r].firstCell, end = rowCells.trimmedEndOf(r);
          c < end && c - rows[r].firstCell < firstColumn; ++c)
       if (!cells[c].empty()) firstColumn = c - rows[r].firstCell;
+  refuseLargeUsedRange(sheet, firstColumn);
 
   // The kept cells move to the front, row by row (never past a row not yet moved); a row with
   // none between two kept ones is blank, and those before the first and after the last go.

@@ -13,7 +13,8 @@ inline constexpr std::uint64_t kMaxCompressionRatio = 200;    // inflated : stor
 inline constexpr std::uint64_t kRatioCheckedFrom = 1 * kMiB;  // small parts may compress better
 inline constexpr int kMaxXmlDepth = 128;
 
-// Cells of the sheet, counting the empty ones that fill gaps, and the text they hold.
+// Cells of the sheet, counting the empty ones that fill gaps, and the text they hold. The used
+// range (its rows times its columns) may not cover more cells either, as profiling walks it all.
 inline constexpr std::uint64_t kMaxCells = 16 * kMiB;
 inline constexpr std::uint64_t kMaxTextBytes = 512 * kMiB;
 inline constexpr std::uint32_t kMaxRows = 1048576;  // a spreadsheet's own grid

@@ -1,10 +1,12 @@
 #include "core/chat/workbook/workbook_reader.hpp"
 
 #include <new>
+#include <utility>
 
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/xls_reader.hpp"
 #include "core/chat/workbook/xlsx_reader.hpp"
+#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 
@@ -23,15 +25,17 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
 
 // The bytes decide how the file is read, so that an XLSX saved under an .xls name (and the
 // other way round) still opens.
-WorkbookSheet readWorkbookFirstSheet(std::string_view bytes, std::string_view) {
+WorkbookSheet readWorkbookFirstSheet(std::string_view bytes, std::string_view, std::stop_token stop) {
   try {
-    if (startsWith(bytes, kZipSignature)) return readXlsxFirstSheet(bytes);
+    if (startsWith(bytes, kZipSignature)) return readXlsxFirstSheet(bytes, std::move(stop));
     if (startsWith(bytes, kCompoundFileSignature)) {
       if (bytes.find(kEncryptedPackage) != std::string_view::npos)
         failWorkbook(workbook_messages::kPasswordProtected);
-      return readXlsFirstSheet(bytes);
+      return readXlsFirstSheet(bytes, std::move(stop));
     }
   } catch (const WorkbookError&) {
+    throw;
+  } catch (const WorkStopped&) {
     throw;
   } catch (const std::bad_alloc&) {
     failWorkbook(workbook_messages::kTooLarge);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ struct WorkbookSheet {
 // The first sheet of an XLSX or XLS workbook. The bytes tell the format (an XLSX saved under
 // an .xls name still opens), so `fileName` only names the file. Rows cover the sheet's used
 // range; a blank row inside it has no cells, and a row ends at its last cell that shows text.
-// Throws WorkbookError with a message for the user.
-WorkbookSheet readWorkbookFirstSheet(std::string_view bytes, std::string_view fileName);
+// A used range of more cells than the reader's limit is refused. Throws WorkbookError with a
+// message for the user, or WorkStopped once `stop` is requested.
+WorkbookSheet readWorkbookFirstSheet(std::string_view bytes, std::string_view fileName,
+                                     std::stop_token stop = {});
 
 }  // namespace tavrel

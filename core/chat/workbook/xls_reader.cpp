@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "core/chat/workbook/sheet_grid.hpp"
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
+#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 
@@ -148,6 +151,8 @@ void sendSheet(const std::string& path, ChildWriter& out) {
       freexl_select_active_worksheet(raw, 0) != FREEXL_OK ||
       freexl_worksheet_dimensions(raw, &rowCount, &columnCount) != FREEXL_OK)
     return out.byte(Outcome::kUnreadable);
+  // The walk below visits every cell of the used range, empty or not; FreeXL itself opens no
+  // sheet of more than 65536 × 256 cells (the workbook limit), which it gives without a handle.
   if (rowCount > workbook_limits::kMaxRows) return out.byte(Outcome::kTooLarge);
   out.byte(Outcome::kRead);
   std::string shown;
@@ -166,16 +171,26 @@ void sendSheet(const std::string& path, ChildWriter& out) {
   out.number(kEndOfCells);
 }
 
-// The parent's end of the pipe, read with a deadline.
+struct KillChild {
+  pid_t child;
+  void operator()() const { kill(child, SIGKILL); }
+};
+
+// The parent's end of the pipe, read with a deadline. A stop kills the child, which ends the
+// read at once.
 class ChildReader {
  public:
-  ChildReader(Descriptor pipe, pid_t child)
+  ChildReader(Descriptor pipe, pid_t child, std::stop_token stop)
       : pipe_(std::move(pipe)),
         child_(child),
-        deadline_(std::chrono::steady_clock::now() + kChildTimeLimit) {}
+        deadline_(std::chrono::steady_clock::now() + kChildTimeLimit),
+        stop_(std::move(stop)) {
+    killOnStop_.emplace(stop_, KillChild{child});
+  }
   ChildReader(const ChildReader&) = delete;
   ChildReader& operator=(const ChildReader&) = delete;
   ~ChildReader() {
+    killOnStop_.reset();  // before the child is reaped, so that its number is never reused meanwhile
     if (child_ > 0) {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
@@ -187,10 +202,9 @@ class ChildReader {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
       pollfd ready{pipe_.get(), POLLIN, 0};
-      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-        failWorkbook(workbook_messages::kUnreadable);
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) fail();
       const ssize_t got = ::read(pipe_.get(), into, size);
-      if (got <= 0) failWorkbook(workbook_messages::kUnreadable);  // the child died
+      if (got <= 0) fail();  // the child died, or was killed by a stop
       into += got;
       size -= static_cast<std::size_t>(got);
     }
@@ -202,15 +216,23 @@ class ChildReader {
   }
   // Whether the child ended well, once everything has come.
   bool endedWell() {
+    killOnStop_.reset();
     int status = 0;
     const bool waited = waitpid(std::exchange(child_, -1), &status, 0) > 0;
     return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
  private:
+  [[noreturn]] void fail() const {
+    throwIfStopped(stop_);
+    failWorkbook(workbook_messages::kUnreadable);
+  }
+
   Descriptor pipe_;
   pid_t child_;
   std::chrono::steady_clock::time_point deadline_;
+  std::stop_token stop_;
+  std::optional<std::stop_callback<KillChild>> killOnStop_;
 };
 
 SheetCells receiveSheet(ChildReader& child) {
@@ -253,7 +275,7 @@ SheetCells receiveSheet(ChildReader& child) {
 
 }  // namespace
 
-WorkbookSheet readXlsFirstSheet(std::string_view bytes) {
+WorkbookSheet readXlsFirstSheet(std::string_view bytes, std::stop_token stop) {
   const Descriptor file = memoryFileOf(bytes);
   const std::string path = "/proc/self/fd/" + std::to_string(file.get());
   // Made before the fork, so that the child has nothing to set up.
@@ -276,7 +298,7 @@ WorkbookSheet readXlsFirstSheet(std::string_view bytes) {
     _exit(0);
   }
   writeEnd.reset();  // so that a dead child reads as the end of the pipe
-  ChildReader reader(std::move(readEnd), child);
+  ChildReader reader(std::move(readEnd), child, std::move(stop));
   SheetCells cells = receiveSheet(reader);
   if (!reader.endedWell()) failWorkbook(workbook_messages::kUnreadable);
   return {nullptr, assembleSheet(std::move(cells), {}, {})};

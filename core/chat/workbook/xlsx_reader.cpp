@@ -1,5 +1,7 @@
 #include "core/chat/workbook/xlsx_reader.hpp"
 
+#include <utility>
+
 #include "core/chat/workbook/xlsx_package.hpp"
 #include "core/chat/workbook/xlsx_shared_strings.hpp"
 #include "core/chat/workbook/xlsx_sheet.hpp"
@@ -9,8 +11,8 @@
 
 namespace tavrel {
 
-WorkbookSheet readXlsxFirstSheet(std::string_view bytes) {
-  ZipArchive zip(bytes);
+WorkbookSheet readXlsxFirstSheet(std::string_view bytes, std::stop_token stop) {
+  ZipArchive zip(bytes, std::move(stop));
   const WorkbookParts parts = locateWorkbookParts(zip);
   std::shared_ptr<const std::string> sharedText;
   // The strings' index and the styles go before the sheet is assembled.

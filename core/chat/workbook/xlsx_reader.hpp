@@ -1,11 +1,13 @@
 #pragma once
+#include <stop_token>
 #include <string_view>
 
 #include "core/chat/workbook/workbook_reader.hpp"
 
 namespace tavrel {
 
-// The first worksheet of an XLSX package as the text each cell shows. Throws WorkbookError.
-WorkbookSheet readXlsxFirstSheet(std::string_view bytes);
+// The first worksheet of an XLSX package as the text each cell shows. Throws WorkbookError, or
+// WorkStopped once `stop` is requested.
+WorkbookSheet readXlsxFirstSheet(std::string_view bytes, std::stop_token stop = {});
 
 }  // namespace tavrel

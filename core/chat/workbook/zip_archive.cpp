@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
+#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 
@@ -24,7 +26,7 @@ struct FileCloser {
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string_view bytes) {
+ZipArchive::ZipArchive(std::string_view bytes, std::stop_token stop) : stop_(std::move(stop)) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -71,6 +73,7 @@ void ZipArchive::read(std::string_view name, const std::function<void(std::strin
   std::string buffer(kChunkBytes, '\0');
   std::uint64_t partBytes = 0;
   for (;;) {
+    throwIfStopped(stop_);
     const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
     if (got < 0) failWorkbook(kUnreadable);
     if (got == 0) break;

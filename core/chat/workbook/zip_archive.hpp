@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -10,10 +11,11 @@ namespace tavrel {
 
 // A ZIP archive held in memory (the bytes must outlive it), read within the limits of
 // workbook_limits.hpp: a part that inflates too far or too steeply is refused with a
-// WorkbookError instead of being read.
+// WorkbookError instead of being read. Reading a part throws WorkStopped between chunks once
+// `stop` is requested.
 class ZipArchive {
  public:
-  explicit ZipArchive(std::string_view bytes);
+  explicit ZipArchive(std::string_view bytes, std::stop_token stop = {});
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
   ~ZipArchive();
@@ -27,6 +29,7 @@ class ZipArchive {
   void read(std::string_view name, const std::function<void(std::string_view)>& sink);
 
  private:
+  std::stop_token stop_;
   zip* archive_ = nullptr;
   std::uint64_t inflated_ = 0;
 };

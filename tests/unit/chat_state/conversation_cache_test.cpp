@@ -96,6 +96,8 @@ TEST_F(ConversationCacheTest, UnreadableEntriesReadAsEmpty) {
            {"{\"state\": 5, \"decision\": \"x\"}", false},
            {"{\"state\": {\"approval_state\": \"denied\"}}", true},
            {"\xFF\xFE{}", false},
+           // written by an older version that stored what it was given, however deep
+           {"{\"state\": {\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}}", false},
        }) {
     storage.set("tavrel:conversation:bad", c.value);
     const auto entry = cache.readConversationCache("bad");

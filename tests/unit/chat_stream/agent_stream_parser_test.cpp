@@ -200,6 +200,41 @@ TEST(AgentStreamParser, CompletionAndErrors) {
     expectAtEverySplit(t);
 }
 
+std::string nestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// A payload nested deeper than the bound is unreadable and skipped; one at the bound is read.
+TEST(AgentStreamParser, SkipsPayloadsNestedTooDeep) {
+  const std::string done = "data: {\"type\":\"done\",\"conversationId\":\"c2\"}\n";
+  const std::string atBound =
+      R"(data: {"type":"done","conversationId":"c1","richResponse":{"x":)" + nestedArrays(126) + "}}\n";
+  const std::string tooDeep = R"(data: {"type":"done","conversationId":"c1","richResponse":{"x":)" +
+                              nestedArrays(127) + "}}\n" + done;
+  const std::string deepToken =
+      R"(data: {"type":"token","content":"a","x":)" + nestedArrays(128) + "}\n" + done;
+  const std::string deepInteraction = R"(data: {"type":"interaction.required","kind":"approval","options":)" +
+                                      nestedArrays(128) + "}\n" + done;
+  for (const auto& t : std::initializer_list<Transcript>{
+           {"at the bound", atBound, {R"(complete:c1 {"richResponse":{"x":)" + nestedArrays(126) + "}}"}},
+           {"a completion one level deeper", tooDeep, {"complete:c2"}},
+           {"a token", deepToken, {"complete:c2"}},
+           {"an interaction request", deepInteraction, {"complete:c2"}},
+       })
+    expectAtEverySplit(t);
+
+  // 100000 levels (600 KB) in each field a completion carries.
+  for (const char* field : {"richResponse", "sources", "usage", "interaction", "toolResults"}) {
+    const std::string deep =
+        "data: {\"type\":\"done\",\"" + std::string(field) + "\":" + std::string(100000, '{') + "\n" + done;
+    std::string payload = "data: {\"type\":\"done\",\"" + std::string(field) + "\":";
+    for (int i = 0; i < 100000; ++i) payload += "{\"a\":";
+    payload += "1" + std::string(100000, '}') + "}\n";
+    EXPECT_EQ(parse({.input = payload + done}, {payload + done}), Calls{"complete:c2"}) << field;
+    EXPECT_EQ(parse({.input = deep}, {deep}), Calls{"complete:c2"}) << field << ", unclosed";
+  }
+}
+
 TEST(AgentStreamParser, DropsLinesLongerThanTheBound) {
   constexpr std::size_t kBound = 39;  // the length of the first line below
   for (const auto& t : std::initializer_list<Transcript>{

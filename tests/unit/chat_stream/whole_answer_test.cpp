@@ -40,5 +40,16 @@ TEST(DispatchWholeAnswer, OneTokenThenTheCompletion) {
   }
 }
 
+// A body nested deeper than the bound reads as no JSON: an empty record.
+TEST(DispatchWholeAnswer, ABodyNestedTooDeepIsAnEmptyRecord) {
+  for (std::size_t depth : {128, 100000}) {
+    const std::string body = R"({"answer":"x","conversationId":"c1","richResponse":)" +
+                             std::string(depth, '[') + std::string(depth, ']') + "}";
+    std::vector<std::string> calls;
+    dispatchWholeAnswer(body, "req-1", test::recordCalls(calls));
+    EXPECT_EQ(calls, std::vector<std::string>{"complete:req-1"}) << depth;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

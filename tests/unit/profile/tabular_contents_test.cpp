@@ -71,6 +71,22 @@ TEST(ReadTabularFile, RefusesFilesWiderThanAnySpreadsheet) {
   }
 }
 
+// Rows shorter than the header still count under every header: the profile visits them all.
+TEST(ReadTabularFile, RefusesFilesOfMoreRowsTimesHeadersThanTheProfileVisits) {
+  const auto file = [](std::size_t rows) {
+    std::string text = std::string(16383, ',') + "h\n";
+    for (std::size_t row = 0; row < rows; ++row) text += "x\n";
+    return test::stagedFile("tall.csv", std::move(text));
+  };
+  EXPECT_EQ(readTabularFile(file(4096)).rowCount(), 4096u);  // 64 Mi cells
+  try {
+    readTabularFile(file(4097));
+    ADD_FAILURE() << "16384 headers over 4097 rows were read";
+  } catch (const TabularReadError& error) {
+    EXPECT_STREQ(error.what(), "This file is too large to read.");
+  }
+}
+
 TEST(ReadTabularFile, OutlivesTheStagedFileItWasReadFrom) {
   TabularContents contents;
   {

@@ -5,6 +5,7 @@
 
 #include "core/app/config.hpp"
 #include "core/services/http_allowlist.hpp"
+#include "core/services/json_text.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/unique_id.hpp"
 #include "core/services/url_encoding.hpp"
@@ -69,6 +70,41 @@ TEST(ParseSettingValue, DecodesTextOrTakesTheValue) {
        })
     EXPECT_EQ(parseSettingValue(&document, fallback), want) << document.dump();
   EXPECT_EQ(parseSettingValue(nullptr, fallback), fallback);
+}
+
+std::string nestedArrays(std::size_t depth, std::string_view inside = "") {
+  return std::string(depth, '[') + std::string(inside) + std::string(depth, ']');
+}
+
+// A document nested deeper than the bound is refused as if it were not JSON, however deep (a
+// value that deep overflows the stack when it is copied or written); brackets inside texts are
+// not nesting.
+TEST(ParseJson, RefusesDocumentsNestedTooDeep) {
+  std::string records = "1";
+  for (int i = 0; i < 128; ++i) records = "{\"a\":" + records + "}";
+  const std::string quoted = "[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]";
+  struct Case {
+    std::string_view name;
+    std::string text;
+    bool read;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"128 arrays", nestedArrays(128, "1"), true},
+           {"129 arrays", nestedArrays(129, "1"), false},
+           {"129 empty arrays", nestedArrays(129), false},
+           {"128 records", records, true},
+           {"129 records", "[" + records + "]", false},
+           {"deep after shallow siblings", "[[1],[2]," + nestedArrays(128) + "]", false},
+           {"brackets and an escaped quote inside a text", quoted, true},
+           {"100000 levels", nestedArrays(100000), false},
+           {"100000 levels, unclosed", std::string(100000, '['), false},
+       }) {
+    const auto value = parseJson(c.text);
+    EXPECT_EQ(value.has_value(), c.read) << c.name;
+    if (value) {
+      EXPECT_EQ(toJsonText(*value), toJsonText(json::parse(c.text))) << c.name;
+    }
+  }
 }
 
 TEST(UniqueId, IsTimeThenRandomHex) {

@@ -2,10 +2,12 @@
 
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/chat/workbook/workbook_reader.hpp"
+#include "core/platform/work_stopped.hpp"
 #include "tests/unit/workbook/sheet_rows.hpp"
 
 namespace tavrel {
@@ -34,6 +36,12 @@ TEST(XlsReader, ReadsTheFirstSheetAsFreeXlAllows) {
   EXPECT_EQ(rowsOf(readWorkbookFirstSheet(fixture("dates1904.xls"), "dates1904.xls")), want);
   // The bytes decide the format, not the name.
   EXPECT_EQ(rowsOf(readWorkbookFirstSheet(fixture("basic.xls"), "basic.xlsx")), want);
+}
+
+TEST(XlsReader, StopsWhenAsked) {
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(readWorkbookFirstSheet(fixture("basic.xls"), "basic.xls", stop.get_token()), WorkStopped);
 }
 
 TEST(XlsReader, RefusesPasswordProtectedAndBrokenFiles) {

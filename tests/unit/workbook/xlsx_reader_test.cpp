@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/chat/workbook/workbook_reader.hpp"
+#include "core/platform/work_stopped.hpp"
 #include "tests/unit/workbook/sheet_rows.hpp"
 #include "tests/unit/workbook/xlsx_fixture.hpp"
 
@@ -231,6 +233,34 @@ std::string withSheetSizeOf(std::string bytes, std::uint32_t size) {
   return bytes;
 }
 
+// Cells at A1 and {last column}1, and at A1048576: a 2 KB file whose used range is the grid's
+// height times that width.
+std::string cornerCells(std::string_view lastColumn) {
+  return "<row r=\"1\">" + inlineCell("A1", "a") + inlineCell(std::string(lastColumn) + "1", "b") +
+         "</row><row r=\"1048576\">" + inlineCell("A1048576", "c") + "</row>";
+}
+
+// The cell limit holds for the used range, the cells it spans without spelling them out included.
+TEST(XlsxReader, TheCellLimitCoversTheUsedRange) {
+  XlsxFixture fixture;
+  fixture.sheetData = cornerCells("P");  // 16 columns × 1048576 rows: just the limit
+  const WorkbookSheet sheet = readWorkbookFirstSheet(fixture.bytes(), "book.xlsx");
+  ASSERT_EQ(sheet.cells.rowCount(), 1048576u);
+  EXPECT_EQ(sheet.cells.fieldCount(0), 16u);
+  EXPECT_EQ(sheet.cells.field(1048575, 0), "c");
+  fixture.sheetData = cornerCells("Q");
+  EXPECT_THROW(readWorkbookFirstSheet(fixture.bytes(), "book.xlsx"), WorkbookError);
+}
+
+// A stop asked for before or while a workbook is read ends the reading.
+TEST(XlsxReader, StopsWhenAsked) {
+  XlsxFixture fixture;
+  fixture.sheetData = "<row>" + inlineCell("A1", "x") + "</row>";
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(readWorkbookFirstSheet(fixture.bytes(), "book.xlsx", stop.get_token()), WorkStopped);
+}
+
 TEST(XlsxReader, RefusesBrokenAndHostileFiles) {
   const auto sheet = [](std::string sheetData) {
     XlsxFixture fixture;
@@ -285,6 +315,8 @@ TEST(XlsxReader, RefusesBrokenAndHostileFiles) {
            {"zip bomb", sheet(std::string(8 * 1024 * 1024, ' ')).bytes(), kTooLarge},
            {"too many parts", test::zipOf(manyParts, true), kTooLarge},
            {"cells padded beyond the limit", sheet(paddedRows).bytes(), kTooLarge},
+           {"three cells spanning the grid (A1, XFD1, A1048576)", sheet(cornerCells("XFD")).bytes(),
+            kTooLarge},
            {"encrypted package", encrypted, kPassword},
        }) {
     try {
