@@ -42,7 +42,7 @@ std::string contentSecurityPolicy(const Config& config, unsigned short port) {
   return directive("default-src", {"'self'"}) + "; " + directive("script-src", scripts) + "; " +
          directive("connect-src",
                    {"'self'", "ws://127.0.0.1:" + self, "ws://localhost:" + self, originOf(config.apiUrl),
-                    originOf(config.appwriteEndpoint), originOf(config.portalUrl)}) +
+                    originOf(config.appwriteEndpoint), originOf(config.portalUrl), humanCheck}) +
          "; " + directive("frame-src", {humanCheck}) + "; " + directive("img-src", {"'self'", "data:"}) +
          "; " + directive("style-src", {"'self'", "'unsafe-inline'"});
 }

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { request } from "node:http";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, root, startServices } from "./services.mjs";
+import { buildDir, launchBrowser, root, signInToChat, startServices } from "./services.mjs";
 
 const waitMs = 15000;
 
@@ -22,8 +22,9 @@ after(async () => {
   await services?.close();
 });
 
-async function newTab() {
-  const context = await browser.newContext({ ignoreHTTPSErrors: true });
+// `trustNothing`: a newcomer's browser, told to accept no certificate it does not know.
+async function newTab({ trustNothing = false } = {}) {
+  const context = await browser.newContext(trustNothing ? {} : { ignoreHTTPSErrors: true });
   const page = await context.newPage();
   page.setDefaultTimeout(waitMs);
   const errors = [];
@@ -112,6 +113,24 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   await page.getByText("Please complete the CAPTCHA verification.").waitFor();
 
   assert.equal(scriptLoads, 1);
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
+
+test("a newcomer's browser, trusting nothing, signs in with the demo account and chats", async () => {
+  const tab = await newTab({ trustNothing: true });
+  const { page } = tab;
+  const sandboxCalls = [];
+  page.on("request", (sent) => {
+    if (new URL(sent.url()).origin === new URL(services.sandboxUrl).origin) sandboxCalls.push(sent.url());
+  });
+  await signInToChat(page, services);
+  const box = page.getByLabel("Message", { exact: true });
+  await box.fill("How many orders did we have last month?");
+  await box.press("Enter");
+  await page.locator(".conversation-list > .message-row.assistant .markdown").waitFor();
+  await page.getByRole("button", { name: "Send" }).waitFor();
+  assert.deepEqual(sandboxCalls, [], "the core carries every service call");
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });

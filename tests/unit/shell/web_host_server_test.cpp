@@ -189,7 +189,8 @@ TEST_F(WebHostTest, ServesTheEntryPageUnderAStrictPolicy) {
             "connect-src 'self' "
             "ws://" +
                 host() + " ws://localhost:" + std::to_string(server_.port()) +
-                " https://api.tavrel.test https://cloud.appwrite.test https://app.tavrel.test; "
+                " https://api.tavrel.test https://cloud.appwrite.test https://app.tavrel.test "
+                "https://www.google.com; "
                 "frame-src https://www.google.com; img-src 'self' data:; style-src 'self' 'unsafe-inline'");
 
   const auto compressed =
