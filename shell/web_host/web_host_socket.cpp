@@ -17,7 +17,8 @@ std::optional<std::uint64_t> idOf(const json& message) {
 
 }  // namespace
 
-WebHostSocket::WebHostSocket(App& app, beast::tcp_stream stream) : app_(app), socket_(std::move(stream)) {}
+WebHostSocket::WebHostSocket(App& app, beast::tcp_stream stream, std::string pageId)
+    : app_(app), socket_(std::move(stream)), pageId_(std::move(pageId)) {}
 
 Task<void> WebHostSocket::run(beast::http::request<beast::http::empty_body> upgrade) {
   beast::get_lowest_layer(socket_).expires_never();
