@@ -28,6 +28,7 @@ class WebHostSocket final : public ViewChannel, public std::enable_shared_from_t
   Task<void> run(beast::http::request<beast::http::empty_body> upgrade);
   // From the core thread; the text goes out as one text frame, in order.
   void post(std::string message) override;
+  void postAhead(std::string message) override;
   // Drops the connection (the server stops).
   void close();
   // The tab's window while the socket is open, else null.
@@ -40,6 +41,7 @@ class WebHostSocket final : public ViewChannel, public std::enable_shared_from_t
   void receiveFile(std::uint64_t requestId, std::size_t index, std::string bytes);
 
  private:
+  void queue(std::deque<std::string>& outbox, std::string message);
   Task<void> writeQueued();
   void noteFileRequest(const std::string& message);
   void noteReply(const std::string& message);
@@ -49,6 +51,7 @@ class WebHostSocket final : public ViewChannel, public std::enable_shared_from_t
   std::string pageId_;
   std::unique_ptr<Window> window_;
   std::deque<std::string> outbox_;
+  std::deque<std::string> aheadOutbox_;  // sent before outbox_
   bool open_ = false;
   bool writing_ = false;
   std::set<std::uint64_t> fileRequests_;

@@ -102,14 +102,15 @@ class WebHostTest : public ::testing::Test {
     }(socket, text));
   }
 
-  // The next message of `type` (and slice), skipping others.
+  // The next message of `type` (any when empty) and slice, skipping others.
   json readUntil(Socket& socket, const std::string& type, const std::string& slice = {}) {
     return test::runTask(io_, [](Socket& socket, std::string type, std::string slice) -> Task<json> {
       for (;;) {
         beast::flat_buffer buffer;
         co_await socket.async_read(buffer, asio::use_awaitable);
         auto message = json::parse(beast::buffers_to_string(buffer.data()));
-        if (message.value("type", "") == type && (slice.empty() || message.value("slice", "") == slice))
+        if ((type.empty() || message.value("type", "") == type) &&
+            (slice.empty() || message.value("slice", "") == slice))
           co_return message;
       }
     }(socket, type, slice));
@@ -230,6 +231,31 @@ TEST_F(WebHostTest, ATabsWebSocketReachesItsOwnWindow) {
 
   beast::get_lowest_layer(*socket).close();
   EXPECT_TRUE(test::runUntil(io_, [&] { return server_.windows().empty(); }));
+}
+
+TEST_F(WebHostTest, WhatTheCoreWaitsOnOvertakesTheQueuedViewStates) {
+  auto [socket, status] = connect({{"Cookie", cookie()}});
+  ASSERT_EQ(status, 101u);
+  auto& window = *server_.windows().front();
+  // Large states of a long conversation are queued, then the core asks the view something: the
+  // request leaves before the states still waiting.
+  const std::string large(1u << 20, 'x');
+  for (int slice = 0; slice < 3; ++slice)
+    window.state().publish("test.large." + std::to_string(slice), json{{"text", large}});
+  asio::co_spawn(io_, window.requests().ask("confirm", json{{"message", "Delete?"}}), asio::detached);
+  struct Case {
+    std::string type;
+    std::string slice;
+  };
+  std::vector<Case> received;
+  while (received.size() < 4) {
+    const auto message = readUntil(*socket, "");
+    received.push_back({message.value("type", ""), message.value("slice", "")});
+  }
+  const auto request =
+      std::find_if(received.begin(), received.end(), [](const Case& c) { return c.type == "request"; });
+  ASSERT_NE(request, received.end());
+  EXPECT_LE(request - received.begin(), 1) << "at most the state being written goes first";
 }
 
 TEST_F(WebHostTest, AFileGoesToTheOneTabWaitingForIt) {
