@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { request } from "node:http";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, root, signInToChat, startServices } from "./services.mjs";
+import { buildDir, launchBrowser, root, sandboxControl, signIn, signInToChat, startServices } from "./services.mjs";
 
 const waitMs = 15000;
 
@@ -131,6 +131,40 @@ test("a newcomer's browser, trusting nothing, signs in with the demo account and
   await page.locator(".conversation-list > .message-row.assistant .markdown").waitFor();
   await page.getByRole("button", { name: "Send" }).waitFor();
   assert.deepEqual(sandboxCalls, [], "the core carries every service call");
+  assert.deepEqual(tab.errors, []);
+  await tab.close();
+});
+
+test("an account with a 1,000-message conversation: the page stays answered while the large state goes out", async () => {
+  const { id: long } = await sandboxControl(services, "conversation", {
+    email: "demo@tavrel.test",
+    name: "A thousand messages",
+    exchanges: 500,
+  });
+  const { id: short } = await sandboxControl(services, "conversation", {
+    email: "demo@tavrel.test",
+    name: "One more",
+    exchanges: 1,
+  });
+  const tab = await newTab();
+  const { page } = tab;
+  await signIn(page, services);
+  await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
+  await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
+  // While the long conversation is drawn, the other one opens and a question is answered in it.
+  await page.evaluate((id) => (window.location.hash = `#/c/${id}`), short);
+  await page.getByText("Question 1", { exact: true }).waitFor();
+  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator(".composer-check").waitFor({ state: "detached" });
+  const box = page.getByLabel("Message", { exact: true });
+  await box.fill("How many orders did we have last month?");
+  await box.press("Enter");
+  await page.waitForFunction(
+    () => document.querySelectorAll(".conversation-list > .message-row.assistant .markdown").length >= 2,
+  );
+  await page.getByRole("button", { name: "Send" }).waitFor();
+  await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
+  await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });
