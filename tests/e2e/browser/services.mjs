@@ -127,6 +127,15 @@ export async function signIn(page, services) {
   await page.waitForFunction(() => window.location.hash === "#/");
 }
 
+/**
+ * Signs out from the sidebar. The web host's core holds one session for all its tabs, as a
+ * browser shares its cookies, so a test that signed in signs out before the next one starts.
+ */
+export async function signOut(page) {
+  await page.getByRole("button", { name: "Sign out", exact: true }).click();
+  await page.waitForFunction(() => window.location.hash === "#/auth");
+}
+
 /** Signs the demo user in and passes the chat's human check, leaving the page on the chat. */
 export async function signInToChat(page, services) {
   await signIn(page, services);

@@ -3,7 +3,16 @@
 import assert from "node:assert/strict";
 import { request } from "node:http";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, root, sandboxControl, signIn, signInToChat, startServices } from "./services.mjs";
+import {
+  buildDir,
+  launchBrowser,
+  root,
+  sandboxControl,
+  signIn,
+  signInToChat,
+  signOut,
+  startServices,
+} from "./services.mjs";
 
 const waitMs = 15000;
 
@@ -132,6 +141,7 @@ test("a newcomer's browser, trusting nothing, signs in with the demo account and
   await page.getByRole("button", { name: "Send" }).waitFor();
   assert.deepEqual(sandboxCalls, [], "the core carries every service call");
   assert.deepEqual(tab.errors, []);
+  await signOut(page);
   await tab.close();
 });
 
@@ -166,5 +176,41 @@ test("an account with a 1,000-message conversation: the page stays answered whil
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
   await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
   assert.deepEqual(tab.errors, []);
+  await signOut(page);
+  await tab.close();
+});
+
+test("several tabs attach files at once and each keeps its own", async () => {
+  const tab = await newTab();
+  await signIn(tab.page, services);
+  const pages = [tab.page];
+  for (let count = 1; count < 6; count += 1) {
+    const page = await tab.page.context().newPage();
+    page.setDefaultTimeout(waitMs);
+    page.on("pageerror", (error) => tab.errors.push(error.message));
+    await page.goto(`${entry.origin}/#/`);
+    pages.push(page);
+  }
+  for (const page of pages) await page.getByRole("button", { name: "Attach files" }).waitFor();
+  const choosers = await Promise.all(
+    pages.map(async (page) => {
+      const [chooser] = await Promise.all([
+        page.waitForEvent("filechooser"),
+        page.getByRole("button", { name: "Attach files" }).click(),
+      ]);
+      return chooser;
+    }),
+  );
+  await Promise.all(
+    choosers.map((chooser, index) =>
+      chooser.setFiles({ name: `tab-${index}.csv`, mimeType: "text/csv", buffer: Buffer.from(`id\n${index}\n`) }),
+    ),
+  );
+  for (const [index, page] of pages.entries()) {
+    await page.locator(".staged-chip", { hasText: `tab-${index}.csv` }).waitFor();
+    assert.equal(await page.locator(".staged-chip").count(), 1, `tab ${index} holds its own file only`);
+  }
+  assert.deepEqual(tab.errors, []);
+  await signOut(tab.page);
   await tab.close();
 });
