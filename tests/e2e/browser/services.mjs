@@ -140,6 +140,7 @@ export async function signOut(page) {
 export async function signInToChat(page, services) {
   await signIn(page, services);
   await page.getByText("Verify you're human").waitFor();
-  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").check();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".composer-check").waitFor({ state: "detached" });
 }

@@ -41,6 +41,13 @@ async function newTab({ trustNothing = false } = {}) {
   return { page, errors, close: () => context.close() };
 }
 
+// The web host's core holds one session for all its tabs: a test that signed in signs out at its
+// end, failed or not, so that the next one starts signed out.
+async function signedOut(tab) {
+  await signOut(tab.page).catch(() => {});
+  await tab.close();
+}
+
 // One plain HTTP exchange with the web host, headers exactly as given.
 function get(path, headers) {
   return new Promise((done, fail) => {
@@ -105,7 +112,8 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   // The registration conversation starts behind the overlay, which the stand-in token lifts.
   await page.evaluate(() => (window.location.hash = "#/register"));
   await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
-  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").check();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".check-overlay").waitFor({ state: "detached" });
   await page.getByText("What's your name?").waitFor();
 
@@ -126,8 +134,9 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   await tab.close();
 });
 
-test("a newcomer's browser, trusting nothing, signs in with the demo account and chats", async () => {
+test("a newcomer's browser, trusting nothing, signs in with the demo account and chats", async (t) => {
   const tab = await newTab({ trustNothing: true });
+  t.after(() => signedOut(tab));
   const { page } = tab;
   const sandboxCalls = [];
   page.on("request", (sent) => {
@@ -141,11 +150,9 @@ test("a newcomer's browser, trusting nothing, signs in with the demo account and
   await page.getByRole("button", { name: "Send" }).waitFor();
   assert.deepEqual(sandboxCalls, [], "the core carries every service call");
   assert.deepEqual(tab.errors, []);
-  await signOut(page);
-  await tab.close();
 });
 
-test("an account with a 1,000-message conversation: the page stays answered while the large state goes out", async () => {
+test("an account with a 1,000-message conversation: the page stays answered while the large state goes out", async (t) => {
   const { id: long } = await sandboxControl(services, "conversation", {
     email: "demo@tavrel.test",
     name: "A thousand messages",
@@ -157,6 +164,7 @@ test("an account with a 1,000-message conversation: the page stays answered whil
     exchanges: 1,
   });
   const tab = await newTab();
+  t.after(() => signedOut(tab));
   const { page } = tab;
   await signIn(page, services);
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
@@ -164,7 +172,8 @@ test("an account with a 1,000-message conversation: the page stays answered whil
   // While the long conversation is drawn, the other one opens and a question is answered in it.
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), short);
   await page.getByText("Question 1", { exact: true }).waitFor();
-  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").check();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".composer-check").waitFor({ state: "detached" });
   const box = page.getByLabel("Message", { exact: true });
   await box.fill("How many orders did we have last month?");
@@ -176,12 +185,11 @@ test("an account with a 1,000-message conversation: the page stays answered whil
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
   await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
   assert.deepEqual(tab.errors, []);
-  await signOut(page);
-  await tab.close();
 });
 
-test("several tabs attach files at once and each keeps its own", async () => {
+test("several tabs attach files at once and each keeps its own", async (t) => {
   const tab = await newTab();
+  t.after(() => signedOut(tab));
   await signIn(tab.page, services);
   const pages = [tab.page];
   for (let count = 1; count < 6; count += 1) {
@@ -211,6 +219,4 @@ test("several tabs attach files at once and each keeps its own", async () => {
     assert.equal(await page.locator(".staged-chip").count(), 1, `tab ${index} holds its own file only`);
   }
   assert.deepEqual(tab.errors, []);
-  await signOut(tab.page);
-  await tab.close();
 });
