@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sandbox/conversation_store.hpp"
 #include "sandbox/time_text.hpp"
 
 namespace tavrel::sandbox {
@@ -48,6 +49,35 @@ Response listRequests(const SandboxServices& services, const Request& request) {
   return Response::json(http::status::ok, Json{{"count", count}, {"requests", std::move(entries)}});
 }
 
+constexpr std::size_t kMostSeededExchanges = 5000;
+
+// A conversation of `exchanges` questions with their answers for the account `email`, as if it
+// had been held long ago: {"email", "name", "exchanges"} → {"id"}.
+Response seedConversation(const SandboxServices& services, const Request& request) {
+  const auto body = parseBody(request.body());
+  const auto email = body.is_object() ? body.value("email", Json()) : Json();
+  const auto count = body.is_object() ? body.value("exchanges", Json()) : Json();
+  const auto user =
+      email.is_string() ? services.accounts.userByEmail(email.get<std::string>()) : std::nullopt;
+  if (!user || !count.is_number_unsigned() || count.get<std::size_t>() > kMostSeededExchanges)
+    return Response::json(http::status::bad_request,
+                          Json{{"error", "email must name an account and exchanges be at most 5000"}});
+  const auto organisations = services.documents.organisationsOf(services.options.databaseId, user->id);
+  const std::optional<std::string> organisationId =
+      organisations.empty() ? std::nullopt : std::optional(organisations.front());
+  ConversationStore conversations(services);
+  auto conversation =
+      conversations.create(user->id, organisationId, body.value("name", "A long conversation"), "web");
+  for (std::size_t index = 1; index <= count.get<std::size_t>(); ++index) {
+    const auto number = std::to_string(index);
+    conversations.addExchange(
+        conversation,
+        Exchange{"Question " + number, "Answer " + number + ": the **orders** of week " + number +
+                                           " came to " + std::to_string(index * 37) + "."});
+  }
+  return Response::json(http::status::ok, Json{{"id", conversation.id}});
+}
+
 }  // namespace
 
 void addControlRoutes(Router& router, const SandboxServices& services) {
@@ -72,6 +102,8 @@ void addControlRoutes(Router& router, const SandboxServices& services) {
   });
   route(http::verb::get, "requests",
         [&services](const Request& request) { return listRequests(services, request); });
+  route(http::verb::post, "conversation",
+        [&services](const Request& request) { return seedConversation(services, request); });
   route(http::verb::post, "expire-jwts", [&services](const Request&) {
     services.jwts.rotateKey();
     return done();

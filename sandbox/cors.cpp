@@ -1,25 +1,9 @@
 #include "sandbox/cors.hpp"
 
-#include <algorithm>
-
 namespace tavrel::sandbox {
-namespace {
-
-bool isPort(std::string_view text) {
-  return !text.empty() && text.size() <= 5 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
 
 bool isAllowedOrigin(std::string_view origin) {
-  if (origin == "tavrel://localhost") return true;
-  for (std::string_view host : {"http://127.0.0.1", "http://localhost"}) {
-    if (!origin.starts_with(host)) continue;
-    const auto rest = origin.substr(host.size());
-    if (rest.empty() || (rest.front() == ':' && isPort(rest.substr(1)))) return true;
-  }
-  return false;
+  return origin == "tavrel://localhost";
 }
 
 void addCorsHeaders(const Request& request, Response& response) {

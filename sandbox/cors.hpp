@@ -1,6 +1,8 @@
 #pragma once
-// Cross-origin access for the web host (http://127.0.0.1 or http://localhost, any port) and the
-// desktop web view (tavrel://localhost), with credentials.
+// Cross-origin access, with credentials, for the desktop web view (tavrel://localhost) only: the
+// one client platform registered here. A page on a web host's loopback origin is refused, as a
+// real Appwrite project or API refuses an origin nobody registered, so the web host must carry
+// its calls itself.
 #include <string_view>
 
 #include "sandbox/http_message.hpp"

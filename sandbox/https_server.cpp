@@ -18,7 +18,7 @@ namespace tavrel::sandbox {
 namespace {
 
 namespace beast = boost::beast;
-using Stream = beast::ssl_stream<beast::tcp_stream>;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 using namespace std::chrono_literals;
 
 // Large enough for a 20 MB attachment carried as Base64 inside a JSON body.
@@ -27,6 +27,7 @@ constexpr auto kHandshakeTimeout = 30s;
 constexpr auto kIdleTimeout = 120s;
 constexpr auto kWriteTimeout = 60s;
 
+template <typename Stream>
 class ChunkedStream final : public ResponseStream {
  public:
   explicit ChunkedStream(Stream& stream) : stream_(stream) {}
@@ -52,6 +53,7 @@ Response serverError() {
 }
 
 // Sends the answer; false when the connection must close afterwards.
+template <typename Stream>
 Task<bool> send(Stream& stream, const Request& request, Response& response) {
   auto& socket = beast::get_lowest_layer(stream);
   socket.expires_after(kWriteTimeout);
@@ -75,7 +77,7 @@ Task<bool> send(Stream& stream, const Request& request, Response& response) {
     head.keep_alive(request.keepAlive());
     http::response_serializer<http::empty_body> serializer{head};
     co_await http::async_write_header(stream, serializer, asio::use_awaitable);
-    ChunkedStream chunks(stream);
+    ChunkedStream<Stream> chunks(stream);
     co_await response.stream(chunks);
     socket.expires_after(kWriteTimeout);
     co_await asio::async_write(stream, http::make_chunk_last(), asio::use_awaitable);
@@ -90,6 +92,7 @@ Task<bool> send(Stream& stream, const Request& request, Response& response) {
   co_return request.keepAlive();
 }
 
+template <typename Stream>
 Task<void> sendPlain(Stream& stream, http::status status, std::string_view text) {
   http::response<http::string_body> message{status, 11};
   message.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -102,6 +105,7 @@ Task<void> sendPlain(Stream& stream, http::status status, std::string_view text)
 
 // Only a request that arrived malformed or too large gets an answer; a peer that went away
 // gets none.
+template <typename Stream>
 Task<void> answerUnreadable(Stream& stream, const boost::system::error_code& error) {
   if (error == http::error::body_limit)
     co_await sendPlain(stream, http::status::payload_too_large, "Request body too large");
@@ -110,9 +114,49 @@ Task<void> answerUnreadable(Stream& stream, const boost::system::error_code& err
     co_await sendPlain(stream, http::status::bad_request, "Bad request");
 }
 
+// Reads each request of one connection and sends the handler's answer, until either side ends it.
+template <typename Stream>
+Task<void> serveRequests(Stream& stream, const HttpsServer::Handler& handler) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(kBodyLimit);
+    beast::get_lowest_layer(stream).expires_after(kIdleTimeout);
+    auto [readError, ignored] =
+        co_await http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    if (readError) {
+      co_await answerUnreadable(stream, readError);
+      break;
+    }
+    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
+      co_await http::async_write(stream, proceed, asio::use_awaitable);
+    }
+    auto [bodyError, size] =
+        co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    if (bodyError) {
+      co_await answerUnreadable(stream, bodyError);
+      break;
+    }
+
+    Request request(parser.release());
+    std::optional<Response> answer;
+    try {
+      answer = co_await handler(request);
+    } catch (const std::exception& e) {
+      log::error("sandbox: " + std::string(request.methodName()) + " " + request.path() +
+                 " failed: " + e.what());
+    }
+    Response response = answer ? std::move(*answer) : serverError();
+    log::info(std::string(request.methodName()) + " " + request.path() + " " +
+              std::to_string(static_cast<unsigned>(response.status)));
+    if (!co_await send(stream, request, response)) break;
+  }
+}
+
 }  // namespace
 
-HttpsServer::HttpsServer(asio::io_context& io, asio::ssl::context& tls, Handler handler)
+HttpsServer::HttpsServer(asio::io_context& io, asio::ssl::context* tls, Handler handler)
     : io_(io), tls_(tls), handler_(std::move(handler)), acceptor_(io) {}
 
 unsigned short HttpsServer::listen(unsigned short port) {
@@ -143,45 +187,18 @@ Task<void> HttpsServer::acceptLoop() {
 }
 
 Task<void> HttpsServer::serve(asio::ip::tcp::socket socket) {
-  Stream stream(std::move(socket), tls_);
   try {
+    if (!tls_) {
+      beast::tcp_stream stream(std::move(socket));
+      co_await serveRequests(stream, handler_);
+      boost::system::error_code ignored;
+      stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+    TlsStream stream(std::move(socket), *tls_);
     beast::get_lowest_layer(stream).expires_after(kHandshakeTimeout);
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::use_awaitable);
-    beast::flat_buffer buffer;
-    for (;;) {
-      http::request_parser<http::string_body> parser;
-      parser.body_limit(kBodyLimit);
-      beast::get_lowest_layer(stream).expires_after(kIdleTimeout);
-      auto [readError, ignored] =
-          co_await http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-      if (readError) {
-        co_await answerUnreadable(stream, readError);
-        break;
-      }
-      if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
-        http::response<http::empty_body> proceed{http::status::continue_, parser.get().version()};
-        co_await http::async_write(stream, proceed, asio::use_awaitable);
-      }
-      auto [bodyError, size] =
-          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-      if (bodyError) {
-        co_await answerUnreadable(stream, bodyError);
-        break;
-      }
-
-      Request request(parser.release());
-      std::optional<Response> answer;
-      try {
-        answer = co_await handler_(request);
-      } catch (const std::exception& e) {
-        log::error("sandbox: " + std::string(request.methodName()) + " " + request.path() +
-                   " failed: " + e.what());
-      }
-      Response response = answer ? std::move(*answer) : serverError();
-      log::info(std::string(request.methodName()) + " " + request.path() + " " +
-                std::to_string(static_cast<unsigned>(response.status)));
-      if (!co_await send(stream, request, response)) break;
-    }
+    co_await serveRequests(stream, handler_);
     beast::get_lowest_layer(stream).expires_after(5s);
     co_await stream.async_shutdown(asio::as_tuple(asio::use_awaitable));
   } catch (const boost::system::system_error&) {

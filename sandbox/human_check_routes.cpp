@@ -114,6 +114,19 @@ Task<Response> script(Request&) {
 
 }  // namespace
 
+Response answerHumanCheckFromAnyOrigin(const Request& request, Response response) {
+  // Google's script is loaded by pages of any origin; so is the stand-in, which asks its own
+  // origin for the token (without credentials).
+  if (request.method() == http::verb::options) {
+    response = Response::empty(http::status::no_content);
+    response.setHeader("Access-Control-Allow-Methods", "GET, POST");
+    response.setHeader("Access-Control-Allow-Headers", "Content-Type");
+    response.setHeader("Access-Control-Max-Age", "600");
+  }
+  response.setHeader("Access-Control-Allow-Origin", "*");
+  return response;
+}
+
 void addHumanCheckRoutes(Router& router, HumanCheckTokens& tokens) {
   router.add(http::verb::get, "/recaptcha/api.js", script);
   router.add(http::verb::post, "/recaptcha/token", [&tokens](Request& request) -> Task<Response> {
@@ -126,6 +139,9 @@ void addHumanCheckRoutes(Router& router, HumanCheckTokens& tokens) {
     co_return Response::json(http::status::ok,
                              Json{{"token", issued->token}, {"expiresInMs", issued->expiresInMs}});
   });
+}
+
+void addHumanCheckControl(Router& router, HumanCheckTokens& tokens) {
   router.add(http::verb::post, std::string(kControlPrefix) + "recaptcha",
              [&tokens](Request& request) -> Task<Response> {
                const auto body = parseBody(request.body());

@@ -23,7 +23,8 @@ void printReady(const Sandbox& sandbox, unsigned short port, const std::optional
             << "export TAVREL_APPWRITE_PROJECT=" << options.projectId << "\n"
             << "export TAVREL_APPWRITE_DATABASE=" << options.databaseId << "\n"
             << "export TAVREL_PORTAL_URL=" << base << "/portal\n"
-            << "export TAVREL_RECAPTCHA_SCRIPT_URL=" << base << "/recaptcha/api.js?render=explicit\n"
+            << "export TAVREL_RECAPTCHA_SCRIPT_URL=http://127.0.0.1:" << sandbox.humanCheckPort()
+            << "/recaptcha/api.js?render=explicit\n"
             << "export TAVREL_DESKTOP_MARKER=" << kDesktopMarker << "\n"
             << "export TAVREL_EXTRA_CA_FILE=" << sandbox.tlsFiles().caCertificate.string() << "\n"
             << "sandbox ready" << std::endl;

@@ -54,7 +54,8 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
       humanChecks_(clock_),
       registrationAgent_(services_),
       agentBackend_(services_, db_),
-      server_(io, tlsContext_, [this](Request& request) { return handle(request); }) {
+      server_(io, &tlsContext_, [this](Request& request) { return handle(request); }),
+      humanCheckServer_(io, nullptr, [this](Request& request) { return answerHumanCheck(request); }) {
   configureServerContext(tlsContext_, tls_);
   addAccountRoutes(router_, services_);
   addDocumentRoutes(router_, services_);
@@ -62,6 +63,8 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
   addKnowledgeRoutes(router_, services_);
   addControlRoutes(router_, services_);
   addHumanCheckRoutes(router_, humanChecks_);
+  addHumanCheckControl(router_, humanChecks_);
+  addHumanCheckRoutes(humanCheckRouter_, humanChecks_);
   addOnboardingRoutes(router_, services_, humanChecks_, registrationAgent_);
   addUsageRoutes(router_, services_, usage_);
   addAgentRoutes(router_, services_, agentBackend_);
@@ -72,12 +75,15 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
 
 unsigned short Sandbox::start() {
   const auto port = server_.listen(options_.port);
+  humanCheckPort_ = humanCheckServer_.listen(0);
   server_.start();
+  humanCheckServer_.start();
   return port;
 }
 
 void Sandbox::stop() {
   server_.stop();
+  humanCheckServer_.stop();
 }
 
 void Sandbox::seedDemo(const std::string& password) {
@@ -101,6 +107,19 @@ Task<Response> Sandbox::answer(Request& request) {
   }
   if (const auto* handler = router_.match(request)) co_return co_await (*handler)(request);
   co_return notFound(request);
+}
+
+Task<Response> Sandbox::answerHumanCheck(Request& request) {
+  requests_.record({std::string(request.methodName()), request.path(), clock_.nowMs()});
+  Response response;
+  if (request.method() == http::verb::options) {
+    // answered below
+  } else if (const auto* handler = humanCheckRouter_.match(request)) {
+    response = co_await (*handler)(request);
+  } else {
+    response = notFound(request);
+  }
+  co_return answerHumanCheckFromAnyOrigin(request, std::move(response));
 }
 
 }  // namespace tavrel::sandbox

@@ -20,8 +20,10 @@ class Sandbox {
   // Opens (or creates) the data folder. Throws on a folder it cannot use.
   Sandbox(asio::io_context& io, SandboxOptions options);
 
-  // Binds 127.0.0.1 and starts serving; returns the port.
+  // Binds 127.0.0.1 and starts serving; returns the port. The human-check stand-in's plain-HTTP
+  // port is a free one (humanCheckPort()).
   unsigned short start();
+  unsigned short humanCheckPort() const { return humanCheckPort_; }
   void stop();
   void seedDemo(const std::string& password);
 
@@ -31,6 +33,7 @@ class Sandbox {
  private:
   Task<Response> handle(Request& request);
   Task<Response> answer(Request& request);
+  Task<Response> answerHumanCheck(Request& request);
 
   SandboxOptions options_;
   RealClock clock_;
@@ -53,6 +56,9 @@ class Sandbox {
   AgentBackend agentBackend_;
   Router router_;
   HttpsServer server_;
+  Router humanCheckRouter_;
+  HttpsServer humanCheckServer_;
+  unsigned short humanCheckPort_ = 0;
 };
 
 }  // namespace tavrel::sandbox

@@ -25,6 +25,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "starting Tavrel Agent (sign in as demo@tavrel.test with the password above)"
   "$build_dir/shell/tavrel-agent"
 else
-  echo "no display: serving the app to a browser instead (open the address below)"
+  # The exported TAVREL_RECAPTCHA_SCRIPT_URL names the sandbox's human-check stand-in on plain
+  # HTTP, which any browser loads, as a deployment names Google's script.
+  echo "no display: serving the app to a browser instead (open the address below and sign in as"
+  echo "demo@tavrel.test with the password above)"
   "$build_dir/shell/tavrel-agent" --serve
 fi

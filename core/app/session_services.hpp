@@ -12,10 +12,11 @@ namespace tavrel {
 // The service access of one interface: its transport choice, the account service, the Tavrel
 // API client with its credential cache, and the identity cache.
 struct SessionServices {
-  // `shellHttp` is null off the desktop; `viewFetch` is the web view's own fetch.
-  SessionServices(const Config& config, HttpTransport* shellHttp, HttpTransport& viewFetch,
+  // `coreHttp` is the core's HTTP service (null: the view's fetch only); `viewFetch` is the web
+  // view's own fetch.
+  SessionServices(const Config& config, HttpTransport* coreHttp, HttpTransport& viewFetch,
                   CredentialStore& credentials, Clock& clock)
-      : fetch(shellHttp, viewFetch),
+      : fetch(coreHttp, viewFetch),
         account(
             AccountServiceOptions{config.appwriteEndpoint, config.appwriteProject, config.appwriteDatabase},
             fetch, credentials),

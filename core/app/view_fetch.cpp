@@ -11,7 +11,7 @@ struct ViewFetch::Exchange {
 };
 
 void ViewFetch::Shared::cancel(std::uint64_t id) {
-  if (channel) channel->post(toJsonText(json{{"type", "fetchCancel"}, {"id", id}}));
+  if (channel) channel->postAhead(toJsonText(json{{"type", "fetchCancel"}, {"id", id}}));
   exchanges.erase(id);
 }
 

@@ -10,7 +10,7 @@ ViewRequests::~ViewRequests() {
 std::uint64_t ViewRequests::send(const std::string& kind, json args) {
   const auto id = shared_->nextId++;
   if (shared_->channel)
-    shared_->channel->post(
+    shared_->channel->postAhead(
         toJsonText(json{{"type", "request"}, {"id", id}, {"kind", kind}, {"args", std::move(args)}}));
   return id;
 }

@@ -30,8 +30,10 @@ Window::Window(App& app, ViewChannel& channel, HostKind host)
     app.attachViewFetch(&viewFetch_);
     services_ = &app.desktop();
   } else {
-    ownServices_ =
-        std::make_unique<SessionServices>(app.config(), nullptr, viewFetch_, app.credentials(), app.clock());
+    // The core carries the tab's service calls too: a browser would send them from the web host's
+    // loopback origin, which a real service refuses.
+    ownServices_ = std::make_unique<SessionServices>(app.config(), &app.http(), viewFetch_, app.credentials(),
+                                                     app.clock());
     services_ = ownServices_.get();
   }
 }

@@ -76,9 +76,9 @@ std::string AccountService::documentsPath(const std::string& collection) const {
 }
 
 Task<json> AccountService::getAccount() {
-  // Inside the desktop shell a session exists only as the stored fallback: without one the
-  // server's answer is known, and the first screen need not wait for a round trip.
-  if (fetch_.isDesktop() && !credentials_.load(kFallbackName))
+  // When the core carries the calls a session exists only as the stored fallback: without one
+  // the server's answer is known, and the first screen need not wait for a round trip.
+  if (fetch_.hasCoreHttp() && !credentials_.load(kFallbackName))
     throw ApiError("User (role: guests) missing scope (account)", 401, "general_unauthorized_scope");
   co_return co_await call("GET", "/account", std::nullopt);
 }

@@ -10,16 +10,18 @@ class UnreachableTransport final : public HttpTransport {
   Task<HttpResponse> send(HttpRequest request) override;
 };
 
-// Picks the transport of a request: on the desktop the shell's HTTP service first, and the web
-// view's own fetch when that fails to connect (or off the desktop). A refusal by the allowlist
-// is final; when both transports fail, the shell's failure is the one reported.
+// Picks the transport of a request: the core's HTTP service first (desktop and web host), and
+// the web view's own fetch when that fails to connect (or without it). A refusal by the
+// allowlist is final; when both transports fail, the core's failure is the one reported.
 class RoutedFetch {
  public:
-  // `shellHttp` is null when the page does not run inside the desktop shell.
+  // `shellHttp` is the core's HTTP service, or null for the view's fetch alone.
   RoutedFetch(HttpTransport* shellHttp, HttpTransport& viewFetch)
       : shellHttp_(shellHttp), viewFetch_(&viewFetch) {}
 
-  bool isDesktop() const { return shellHttp_ != nullptr; }
+  // The core's own HTTP service carries the calls (desktop and web host): the session then
+  // exists only as the stored fallback.
+  bool hasCoreHttp() const { return shellHttp_ != nullptr; }
   void setViewFetch(HttpTransport& viewFetch) { viewFetch_ = &viewFetch; }
 
   // Throws HttpError when neither transport gives a response.

@@ -29,7 +29,6 @@ class ServiceClient {
 
   const std::string& apiUrl() const { return apiUrl_; }
   RoutedFetch& routedFetch() { return fetch_; }
-  bool isDesktop() const { return fetch_.isDesktop(); }
 
   // The credential header set, or an empty set when no token can be had.
   Task<HttpHeaders> getAuthHeader(bool force = false);

@@ -42,6 +42,8 @@ std::string contentSecurityPolicy(const Config& config, const std::vector<std::s
   connections.insert(connections.end(), ownSockets.begin(), ownSockets.end());
   for (const auto* service : {&config.apiUrl, &config.appwriteEndpoint, &config.portalUrl})
     connections.push_back(originOf(*service));
+  // The human check's stand-in asks its own origin for the token.
+  connections.push_back(humanCheck);
   return directive("default-src", {"'self'"}) + "; " + directive("script-src", scripts) + "; " +
          directive("connect-src", connections) + "; " + directive("frame-src", {humanCheck}) + "; " +
          directive("img-src", {"'self'", "data:"}) + "; " +

@@ -23,7 +23,7 @@ std::optional<FileUpload> parseFileUpload(std::string_view query) {
   auto id = decimal<std::uint64_t>(queryValue(query, "id"));
   auto index = decimal<std::size_t>(queryValue(query, "index"));
   if (!id || !index) return std::nullopt;
-  return FileUpload{*id, *index};
+  return FileUpload{*id, *index, std::string(queryValue(query, "page").value_or(""))};
 }
 
 }  // namespace tavrel

@@ -1,5 +1,7 @@
 #include "shell/desktop/desktop_channel.hpp"
 
+#include <iterator>
+
 #include "core/services/json_text.hpp"
 #include "shell/desktop/gtk_dispatch.hpp"
 
@@ -26,8 +28,16 @@ void DesktopChannel::attach(WebKitWebView* view) {
 }
 
 void DesktopChannel::post(std::string message) {
+  queue(&Queue::messages, std::move(message));
+}
+
+void DesktopChannel::postAhead(std::string message) {
+  queue(&Queue::ahead, std::move(message));
+}
+
+void DesktopChannel::queue(std::vector<std::string> Queue::*lane, std::string message) {
   std::lock_guard lock(queue_->mutex);
-  queue_->messages.push_back(std::move(message));
+  ((*queue_).*lane).push_back(std::move(message));
   if (queue_->scheduled) return;
   queue_->scheduled = true;
   invokeOnGtk([queue = queue_] { deliver(*queue); });
@@ -37,7 +47,10 @@ void DesktopChannel::deliver(Queue& queue) {
   std::vector<std::string> messages;
   {
     std::lock_guard lock(queue.mutex);
-    messages.swap(queue.messages);
+    messages.swap(queue.ahead);
+    messages.insert(messages.end(), std::make_move_iterator(queue.messages.begin()),
+                    std::make_move_iterator(queue.messages.end()));
+    queue.messages.clear();
     queue.scheduled = false;
   }
   if (!queue.view || messages.empty()) return;

@@ -12,8 +12,8 @@ namespace tavrel {
 
 // The core's messages to the desktop window's view: queued on the core thread, handed to the
 // GTK thread, and delivered in order as `window.__tavrelReceive(text)` calls, a batch per
-// script. Messages sent before the view's bridge is up are dropped; the view's hello asks the
-// core for everything again.
+// script, those posted ahead first. Messages sent before the view's bridge is up are dropped; the view's
+// hello asks the core for everything again.
 class DesktopChannel final : public ViewChannel {
  public:
   DesktopChannel();
@@ -21,14 +21,17 @@ class DesktopChannel final : public ViewChannel {
   // On the GTK thread: the view messages go to from now on (null: none, when it closes).
   void attach(WebKitWebView* view);
   void post(std::string message) override;
+  void postAhead(std::string message) override;
 
  private:
   struct Queue {
     std::mutex mutex;
+    std::vector<std::string> ahead;  // delivered before `messages`
     std::vector<std::string> messages;
     bool scheduled = false;
     WebKitWebView* view = nullptr;  // GTK thread only; a reference is held while attached
   };
+  void queue(std::vector<std::string> Queue::*lane, std::string message);
   static void deliver(Queue& queue);
 
   std::shared_ptr<Queue> queue_;

@@ -22,6 +22,13 @@ constexpr auto kIdleTime = std::chrono::seconds(60);
 constexpr auto kUploadTime = std::chrono::minutes(5);
 // How long a refused upload's remaining body is read and dropped, so the browser sees the answer.
 constexpr auto kLingerTime = std::chrono::seconds(5);
+constexpr std::size_t kLongestPageId = 64;
+
+// The view names its page load with random hex digits.
+bool isPageId(std::string_view text) {
+  return !text.empty() && text.size() <= kLongestPageId &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 http::response<http::string_body> textResponse(http::status status, std::string text) {
   http::response<http::string_body> response{status, 11};
@@ -156,11 +163,16 @@ Task<void> WebHostServer::serve(tcp::socket socket) {
         response = redirectWithCookie();
         break;
       case WebHostAccess::Verdict::Allowed: {
-        const auto path = splitTarget(request.target()).path;
-        if (beast::websocket::is_upgrade(request) && path == "/bridge") {
+        const auto target = splitTarget(request.target());
+        const auto& path = target.path;
+        const auto page = queryValue(target.query, "page");
+        if (beast::websocket::is_upgrade(request) && path == "/bridge" && !(page && isPageId(*page))) {
+          response = textResponse(http::status::bad_request, "The bridge address needs the page's id");
+          keepAlive = false;
+        } else if (beast::websocket::is_upgrade(request) && path == "/bridge") {
           connections_.erase(&stream);
           tracked = false;
-          auto tab = std::make_shared<WebHostSocket>(app_, std::move(stream));
+          auto tab = std::make_shared<WebHostSocket>(app_, std::move(stream), std::string(*page));
           sockets_.insert(tab);
           std::exception_ptr failure;
           try {
@@ -171,11 +183,11 @@ Task<void> WebHostServer::serve(tcp::socket socket) {
           sockets_.erase(tab);
           if (failure) std::rethrow_exception(failure);
           co_return;
-        }
-        if (path == kFileUploadPath)
+        } else if (path == kFileUploadPath) {
           response = co_await receiveUpload(stream, buffer, parser, keepAlive);
-        else
+        } else {
           response = assetResponse(request, path);
+        }
       }
     }
     addSecurityHeaders(response);
@@ -201,6 +213,8 @@ Task<WebHostServer::Response> WebHostServer::receiveUpload(beast::tcp_stream& st
   auto upload = parseFileUpload(splitTarget(request.target()).query);
   if (!upload)
     co_return textResponse(http::status::bad_request, "The file address needs a numeric id and index");
+  if (!isPageId(upload->page))
+    co_return textResponse(http::status::bad_request, "The file address needs the page's id");
   auto tooLarge = [] {
     return textResponse(http::status::payload_too_large, "The file is larger than 20 MB");
   };
@@ -209,10 +223,10 @@ Task<WebHostServer::Response> WebHostServer::receiveUpload(beast::tcp_stream& st
   // Which tab the file is for is settled before its bytes are read.
   std::vector<std::shared_ptr<WebHostSocket>> waiting;
   for (const auto& tab : sockets_)
-    if (tab->awaitsFiles(upload->requestId)) waiting.push_back(tab);
+    if (tab->pageId() == upload->page && tab->awaitsFiles(upload->requestId)) waiting.push_back(tab);
   if (waiting.empty()) co_return textResponse(http::status::not_found, "No window is waiting for this file");
-  // Each tab numbers its requests itself, so two may wait under one id; guessing could hand
-  // one tab's file to another.
+  // Only two connections of one page load (a page that copied another's id) can both wait:
+  // guessing could hand one's file to the other.
   if (waiting.size() > 1)
     co_return textResponse(http::status::conflict, "Several windows are waiting for files under this id");
 

@@ -17,7 +17,8 @@ std::optional<std::uint64_t> idOf(const json& message) {
 
 }  // namespace
 
-WebHostSocket::WebHostSocket(App& app, beast::tcp_stream stream) : app_(app), socket_(std::move(stream)) {}
+WebHostSocket::WebHostSocket(App& app, beast::tcp_stream stream, std::string pageId)
+    : app_(app), socket_(std::move(stream)), pageId_(std::move(pageId)) {}
 
 Task<void> WebHostSocket::run(beast::http::request<beast::http::empty_body> upgrade) {
   beast::get_lowest_layer(socket_).expires_never();
@@ -43,9 +44,17 @@ Task<void> WebHostSocket::run(beast::http::request<beast::http::empty_body> upgr
 }
 
 void WebHostSocket::post(std::string message) {
+  queue(outbox_, std::move(message));
+}
+
+void WebHostSocket::postAhead(std::string message) {
+  queue(aheadOutbox_, std::move(message));
+}
+
+void WebHostSocket::queue(std::deque<std::string>& outbox, std::string message) {
   if (!open_) return;
   noteFileRequest(message);
-  outbox_.push_back(std::move(message));
+  outbox.push_back(std::move(message));
   if (writing_) return;
   writing_ = true;
   asio::co_spawn(
@@ -53,13 +62,15 @@ void WebHostSocket::post(std::string message) {
 }
 
 Task<void> WebHostSocket::writeQueued() {
-  // The message being written stays in the queue until its write has finished.
-  while (open_ && !outbox_.empty()) {
+  while (open_ && !(aheadOutbox_.empty() && outbox_.empty())) {
+    auto& outbox = aheadOutbox_.empty() ? outbox_ : aheadOutbox_;
+    const auto message = std::move(outbox.front());  // kept in this frame while it is written
+    outbox.pop_front();
     socket_.text(true);
-    auto [error, size] = co_await socket_.async_write(asio::buffer(outbox_.front()), kAsTuple);
+    auto [error, size] = co_await socket_.async_write(asio::buffer(message), kAsTuple);
     if (error) break;
-    outbox_.pop_front();
   }
+  aheadOutbox_.clear();
   outbox_.clear();
   writing_ = false;
 }

@@ -8,13 +8,14 @@ import { Store } from "./bridge/Store";
 import { ToastStack } from "./bridge/ToastStack";
 import type { Transport } from "./bridge/Transport";
 import { WebSocketTransport } from "./bridge/WebSocketTransport";
+import { pageId } from "./bridge/pageId";
 import { currentHello, reportWindowEvents } from "./bridge/WindowEvents";
 
 function transport(): Transport {
   const invoke = window.__TAVREL_INVOKE__;
   if (invoke) return new DesktopTransport(invoke);
   const scheme = window.location.protocol === "https:" ? "wss:" : "ws:";
-  return new WebSocketTransport(`${scheme}//${window.location.host}/bridge`);
+  return new WebSocketTransport(`${scheme}//${window.location.host}/bridge?page=${pageId}`);
 }
 
 const bridge = new Bridge({

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { browserRequests, maxHandedOverBytes, registerDrop, uploadContentType } from "../src/bridge/BrowserRequests";
+import { pageId } from "../src/bridge/pageId";
 
 const posted: string[] = [];
 const bodies: unknown[] = [];
@@ -33,7 +34,8 @@ test("a drop is handed over once, without the bytes of a file above 20 MiB", asy
     { name: "large.pdf", type: "application/pdf", size: maxHandedOverBytes + 1 },
     { name: "exact.bin", type: "", size: maxHandedOverBytes },
   ]);
-  assert.deepEqual(posted, ["/__bridge/file?id=7&index=0", "/__bridge/file?id=7&index=2"]);
+  assert.match(pageId, /^[0-9a-f]{32}$/);
+  assert.deepEqual(posted, [`/__bridge/file?page=${pageId}&id=7&index=0`, `/__bridge/file?page=${pageId}&id=7&index=2`]);
   // The bytes go as an ArrayBuffer: a File or Blob body is what the desktop shell cannot read.
   assert.ok(bodies.every((body) => body instanceof ArrayBuffer));
   assert.equal(new TextDecoder().decode(bodies[0] as ArrayBuffer), "a,b\n1,2\n");

@@ -136,7 +136,8 @@ test("the registration conversation creates the account and signs in", async () 
   await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
   await shoot(page, "registration-check");
   // Once the check passed the conversation starts and the overlay goes.
-  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").check();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".check-overlay").waitFor({ state: "detached" });
   await page.getByText("What's your name?").waitFor();
 

@@ -94,7 +94,7 @@ export async function startServices(buildDir) {
   };
 }
 
-/** One POST to the sandbox's control endpoint; its certificate is its own, on loopback. */
+/** One POST to the sandbox's control endpoint, with its decoded answer; its certificate is its own, on loopback. */
 export function sandboxControl(services, path, body) {
   const url = new URL(`/__sandbox/${path}`, services.sandboxUrl);
   return new Promise((done, fail) => {
@@ -105,7 +105,9 @@ export function sandboxControl(services, path, body) {
         const chunks = [];
         answer.on("data", (chunk) => chunks.push(chunk));
         answer.on("end", () =>
-          answer.statusCode === 200 ? done() : fail(new Error(`${path}: ${answer.statusCode} ${Buffer.concat(chunks)}`)),
+          answer.statusCode === 200
+            ? done(JSON.parse(Buffer.concat(chunks).toString() || "null"))
+            : fail(new Error(`${path}: ${answer.statusCode} ${Buffer.concat(chunks)}`)),
         );
       },
     );
@@ -114,8 +116,8 @@ export function sandboxControl(services, path, body) {
   });
 }
 
-/** Signs the demo user in and passes the chat's human check, leaving the page on the chat. */
-export async function signInToChat(page, services) {
+/** Signs the demo user in, leaving the page on the chat. */
+export async function signIn(page, services) {
   await page.goto(`${services.entry}#/auth`);
   await page.getByLabel("Email").fill("demo@tavrel.test");
   await page.getByLabel("Password").fill(demoPassword);
@@ -123,7 +125,22 @@ export async function signInToChat(page, services) {
   await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
   await page.getByRole("button", { name: "Sign in", exact: true }).click();
   await page.waitForFunction(() => window.location.hash === "#/");
+}
+
+/**
+ * Signs out from the sidebar. The web host's core holds one session for all its tabs, as a
+ * browser shares its cookies, so a test that signed in signs out before the next one starts.
+ */
+export async function signOut(page) {
+  await page.getByRole("button", { name: "Sign out", exact: true }).click();
+  await page.waitForFunction(() => window.location.hash === "#/auth");
+}
+
+/** Signs the demo user in and passes the chat's human check, leaving the page on the chat. */
+export async function signInToChat(page, services) {
+  await signIn(page, services);
   await page.getByText("Verify you're human").waitFor();
-  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").check();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".composer-check").waitFor({ state: "detached" });
 }

@@ -3,7 +3,16 @@
 import assert from "node:assert/strict";
 import { request } from "node:http";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, root, startServices } from "./services.mjs";
+import {
+  buildDir,
+  launchBrowser,
+  root,
+  sandboxControl,
+  signIn,
+  signInToChat,
+  signOut,
+  startServices,
+} from "./services.mjs";
 
 const waitMs = 15000;
 
@@ -22,13 +31,21 @@ after(async () => {
   await services?.close();
 });
 
-async function newTab() {
-  const context = await browser.newContext({ ignoreHTTPSErrors: true });
+// `trustNothing`: a newcomer's browser, told to accept no certificate it does not know.
+async function newTab({ trustNothing = false } = {}) {
+  const context = await browser.newContext(trustNothing ? {} : { ignoreHTTPSErrors: true });
   const page = await context.newPage();
   page.setDefaultTimeout(waitMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   return { page, errors, close: () => context.close() };
+}
+
+// The web host's core holds one session for all its tabs: a test that signed in signs out at its
+// end, failed or not, so that the next one starts signed out.
+async function signedOut(tab) {
+  await signOut(tab.page).catch(() => {});
+  await tab.close();
 }
 
 // One plain HTTP exchange with the web host, headers exactly as given.
@@ -95,7 +112,8 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   // The registration conversation starts behind the overlay, which the stand-in token lifts.
   await page.evaluate(() => (window.location.hash = "#/register"));
   await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
-  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").check();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".check-overlay").waitFor({ state: "detached" });
   await page.getByText("What's your name?").waitFor();
 
@@ -114,4 +132,91 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   assert.equal(scriptLoads, 1);
   assert.deepEqual(tab.errors, []);
   await tab.close();
+});
+
+test("a newcomer's browser, trusting nothing, signs in with the demo account and chats", async (t) => {
+  const tab = await newTab({ trustNothing: true });
+  t.after(() => signedOut(tab));
+  const { page } = tab;
+  const sandboxCalls = [];
+  page.on("request", (sent) => {
+    if (new URL(sent.url()).origin === new URL(services.sandboxUrl).origin) sandboxCalls.push(sent.url());
+  });
+  await signInToChat(page, services);
+  const box = page.getByLabel("Message", { exact: true });
+  await box.fill("How many orders did we have last month?");
+  await box.press("Enter");
+  await page.locator(".conversation-list > .message-row.assistant .markdown").waitFor();
+  await page.getByRole("button", { name: "Send" }).waitFor();
+  assert.deepEqual(sandboxCalls, [], "the core carries every service call");
+  assert.deepEqual(tab.errors, []);
+});
+
+test("an account with a 1,000-message conversation: the page stays answered while the large state goes out", async (t) => {
+  const { id: long } = await sandboxControl(services, "conversation", {
+    email: "demo@tavrel.test",
+    name: "A thousand messages",
+    exchanges: 500,
+  });
+  const { id: short } = await sandboxControl(services, "conversation", {
+    email: "demo@tavrel.test",
+    name: "One more",
+    exchanges: 1,
+  });
+  const tab = await newTab();
+  t.after(() => signedOut(tab));
+  const { page } = tab;
+  await signIn(page, services);
+  await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
+  await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
+  // While the long conversation is drawn, the other one opens and a question is answered in it.
+  await page.evaluate((id) => (window.location.hash = `#/c/${id}`), short);
+  await page.getByText("Question 1", { exact: true }).waitFor();
+  // click, not check: the box leaves the page once the check passes, before its state can be read
+  await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").click();
+  await page.locator(".composer-check").waitFor({ state: "detached" });
+  const box = page.getByLabel("Message", { exact: true });
+  await box.fill("How many orders did we have last month?");
+  await box.press("Enter");
+  await page.waitForFunction(
+    () => document.querySelectorAll(".conversation-list > .message-row.assistant .markdown").length >= 2,
+  );
+  await page.getByRole("button", { name: "Send" }).waitFor();
+  await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
+  await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
+  assert.deepEqual(tab.errors, []);
+});
+
+test("several tabs attach files at once and each keeps its own", async (t) => {
+  const tab = await newTab();
+  t.after(() => signedOut(tab));
+  await signIn(tab.page, services);
+  const pages = [tab.page];
+  for (let count = 1; count < 6; count += 1) {
+    const page = await tab.page.context().newPage();
+    page.setDefaultTimeout(waitMs);
+    page.on("pageerror", (error) => tab.errors.push(error.message));
+    await page.goto(`${entry.origin}/#/`);
+    pages.push(page);
+  }
+  for (const page of pages) await page.getByRole("button", { name: "Attach files" }).waitFor();
+  const choosers = await Promise.all(
+    pages.map(async (page) => {
+      const [chooser] = await Promise.all([
+        page.waitForEvent("filechooser"),
+        page.getByRole("button", { name: "Attach files" }).click(),
+      ]);
+      return chooser;
+    }),
+  );
+  await Promise.all(
+    choosers.map((chooser, index) =>
+      chooser.setFiles({ name: `tab-${index}.csv`, mimeType: "text/csv", buffer: Buffer.from(`id\n${index}\n`) }),
+    ),
+  );
+  for (const [index, page] of pages.entries()) {
+    await page.locator(".staged-chip", { hasText: `tab-${index}.csv` }).waitFor();
+    assert.equal(await page.locator(".staged-chip").count(), 1, `tab ${index} holds its own file only`);
+  }
+  assert.deepEqual(tab.errors, []);
 });

@@ -8,14 +8,14 @@
 namespace tavrel::test {
 namespace {
 
-TEST_F(SandboxTest, AnswersCorsForTheWebHostAndTheDesktopViewOnly) {
+TEST_F(SandboxTest, AnswersCorsForTheDesktopViewOnly) {
   struct Case {
     std::string origin;
     bool allowed;
   };
   for (const auto& c : std::vector<Case>{
-           {"http://127.0.0.1:5173", true},
-           {"http://localhost:8080", true},
+           {"http://127.0.0.1:5173", false},
+           {"http://localhost:8080", false},
            {"tavrel://localhost", true},
            {"https://evil.example", false},
            {"http://127.0.0.1.evil.example", false},

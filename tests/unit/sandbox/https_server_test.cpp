@@ -39,7 +39,7 @@ TEST(HttpsServer, StreamsEachWriteAsItHappens) {
   // The second event is written only once the client has received the first: a buffered
   // stream would never get there.
   asio::steady_timer firstSeen(io, asio::steady_timer::time_point::max());
-  HttpsServer server(io, tls, [&](Request&) -> Task<Response> {
+  HttpsServer server(io, &tls, [&](Request&) -> Task<Response> {
     co_return Response::streaming(
         http::status::ok, "text/event-stream", [&](ResponseStream& out) -> Task<void> {
           co_await out.write("data: one\n\n");

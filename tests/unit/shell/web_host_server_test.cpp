@@ -21,6 +21,9 @@ using Response = http::response<http::string_body>;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 using Socket = beast::websocket::stream<beast::tcp_stream>;
 
+// The id a page load names itself with.
+const std::string kPage(32, 'a');
+
 Config testConfig() {
   Config config;
   config.apiUrl = "https://api.tavrel.test/api";
@@ -69,14 +72,15 @@ class WebHostTest : public ::testing::Test {
     }(server_.port(), std::move(r)));
   }
 
-  // A tab's WebSocket at /bridge; the handshake's status when it is refused.
-  std::pair<std::unique_ptr<Socket>, unsigned> connect(const Headers& headers) {
+  // A tab's WebSocket at /bridge for page load `page`; the handshake's status when it is refused.
+  std::pair<std::unique_ptr<Socket>, unsigned> connect(const Headers& headers,
+                                                       const std::string& page = kPage) {
     auto socket = std::make_unique<Socket>(io_);
     beast::websocket::response_type response;
     auto error = test::runTask(
         io_,
         [](Socket& socket, beast::websocket::response_type& response, unsigned short port, std::string host,
-           Headers headers) -> Task<boost::system::error_code> {
+           Headers headers, std::string target) -> Task<boost::system::error_code> {
           co_await beast::get_lowest_layer(socket).async_connect(
               tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), asio::use_awaitable);
           socket.set_option(
@@ -84,9 +88,10 @@ class WebHostTest : public ::testing::Test {
                 for (const auto& [name, value] : headers) r.set(name, value);
               }));
           auto [error] =
-              co_await socket.async_handshake(response, host, "/bridge", asio::as_tuple(asio::use_awaitable));
+              co_await socket.async_handshake(response, host, target, asio::as_tuple(asio::use_awaitable));
           co_return error;
-        }(*socket, response, server_.port(), host(), headers));
+        }(*socket, response, server_.port(), host(), headers,
+                                                page.empty() ? "/bridge" : "/bridge?page=" + page));
     if (error) return {nullptr, response.result_int()};
     return {std::move(socket), 101};
   }
@@ -97,14 +102,15 @@ class WebHostTest : public ::testing::Test {
     }(socket, text));
   }
 
-  // The next message of `type` (and slice), skipping others.
+  // The next message of `type` (any when empty) and slice, skipping others.
   json readUntil(Socket& socket, const std::string& type, const std::string& slice = {}) {
     return test::runTask(io_, [](Socket& socket, std::string type, std::string slice) -> Task<json> {
       for (;;) {
         beast::flat_buffer buffer;
         co_await socket.async_read(buffer, asio::use_awaitable);
         auto message = json::parse(beast::buffers_to_string(buffer.data()));
-        if (message.value("type", "") == type && (slice.empty() || message.value("slice", "") == slice))
+        if ((type.empty() || message.value("type", "") == type) &&
+            (slice.empty() || message.value("slice", "") == slice))
           co_return message;
       }
     }(socket, type, slice));
@@ -159,7 +165,11 @@ TEST_F(WebHostTest, LetsInOnlyThisMachinesBrowserWithTheToken) {
        "/",
        {{"Origin", "https://127.0.0.1:" + port}, {"Cookie", cookie()}},
        403},
-      {"the token posted", http::verb::post, "/__bridge/file?id=1&index=0&token=" + token(), {}, 403},
+      {"the token posted",
+       http::verb::post,
+       "/__bridge/file?page=" + kPage + "&id=1&index=0&token=" + token(),
+       {},
+       403},
       {"an unknown path", http::verb::get, "/missing.js", {{"Cookie", cookie()}}, 404},
       {"a method assets do not take", http::verb::delete_, "/index.html", {{"Cookie", cookie()}}, 405},
   };
@@ -189,7 +199,8 @@ TEST_F(WebHostTest, ServesTheEntryPageUnderAStrictPolicy) {
             "connect-src 'self' "
             "ws://" +
                 host() + " ws://localhost:" + std::to_string(server_.port()) +
-                " https://api.tavrel.test https://cloud.appwrite.test https://app.tavrel.test; "
+                " https://api.tavrel.test https://cloud.appwrite.test https://app.tavrel.test "
+                "https://www.google.com; "
                 "frame-src https://www.google.com; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
                 "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
 
@@ -205,6 +216,9 @@ TEST_F(WebHostTest, ServesTheEntryPageUnderAStrictPolicy) {
 TEST_F(WebHostTest, ATabsWebSocketReachesItsOwnWindow) {
   const auto port = std::to_string(server_.port());
   EXPECT_EQ(connect({}).second, 403u);
+  for (const auto* page :
+       {"", "AB", "a-b", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0"})
+    EXPECT_EQ(connect({{"Cookie", cookie()}}, page).second, 400u) << page;
   EXPECT_EQ(connect({{"Cookie", cookie()}, {"Origin", "http://evil.test"}}).second, 403u);
   auto [socket, status] = connect({{"Cookie", cookie()}, {"Origin", "http://127.0.0.1:" + port}});
   ASSERT_EQ(status, 101u);
@@ -220,9 +234,34 @@ TEST_F(WebHostTest, ATabsWebSocketReachesItsOwnWindow) {
   EXPECT_TRUE(test::runUntil(io_, [&] { return server_.windows().empty(); }));
 }
 
+TEST_F(WebHostTest, WhatTheCoreWaitsOnOvertakesTheQueuedViewStates) {
+  auto [socket, status] = connect({{"Cookie", cookie()}});
+  ASSERT_EQ(status, 101u);
+  auto& window = *server_.windows().front();
+  // Large states of a long conversation are queued, then the core asks the view something: the
+  // request leaves before the states still waiting.
+  const std::string large(1u << 20, 'x');
+  for (int slice = 0; slice < 3; ++slice)
+    window.state().publish("test.large." + std::to_string(slice), json{{"text", large}});
+  asio::co_spawn(io_, window.requests().ask("confirm", json{{"message", "Delete?"}}), asio::detached);
+  struct Case {
+    std::string type;
+    std::string slice;
+  };
+  std::vector<Case> received;
+  while (received.size() < 4) {
+    const auto message = readUntil(*socket, "");
+    received.push_back({message.value("type", ""), message.value("slice", "")});
+  }
+  const auto request =
+      std::find_if(received.begin(), received.end(), [](const Case& c) { return c.type == "request"; });
+  ASSERT_NE(request, received.end());
+  EXPECT_LE(request - received.begin(), 1) << "at most the state being written goes first";
+}
+
 TEST_F(WebHostTest, AFileGoesToTheOneTabWaitingForIt) {
-  auto upload = [&](std::uint64_t id, std::string body = "bytes") {
-    const auto target = "/__bridge/file?id=" + std::to_string(id) + "&index=0";
+  auto upload = [&](std::uint64_t id, std::string body = "bytes", const std::string& page = kPage) {
+    const auto target = "/__bridge/file?page=" + page + "&id=" + std::to_string(id) + "&index=0";
     return send(request(http::verb::post, target, {{"Cookie", cookie()}}, std::move(body))).result_int();
   };
   // The core asks a tab for files; the tab posts them, then replies.
@@ -240,37 +279,54 @@ TEST_F(WebHostTest, AFileGoesToTheOneTabWaitingForIt) {
   ASSERT_EQ(firstStatus, 101u);
   auto* firstWindow = server_.windows().front();
   EXPECT_EQ(upload(1), 404u);  // nobody asked for it
+  for (const auto* target : {"/__bridge/file?page=aaaa&id=x&index=0", "/__bridge/file?id=1&index=0",
+                             "/__bridge/file?page=AAAA&id=1&index=0", "/__bridge/file?page=&id=1&index=0"})
+    EXPECT_EQ(send(request(http::verb::post, target, {{"Cookie", cookie()}})).result_int(), 400u) << target;
   EXPECT_EQ(
-      send(request(http::verb::post, "/__bridge/file?id=x&index=0", {{"Cookie", cookie()}})).result_int(),
-      400u);
-  EXPECT_EQ(
-      send(request(http::verb::get, "/__bridge/file?id=1&index=0", {{"Cookie", cookie()}})).result_int(),
+      send(request(http::verb::get, "/__bridge/file?page=" + kPage + "&id=1&index=0", {{"Cookie", cookie()}}))
+          .result_int(),
       405u);
 
   const auto id = askForFiles(*firstWindow, *first);
   EXPECT_EQ(upload(id), 200u);
   EXPECT_EQ(upload(id, std::string(Window::kMaxFileBytes, 'x')), 200u);
   EXPECT_EQ(upload(id, std::string(Window::kMaxFileBytes + 1, 'x')), 413u);
-  auto chunked = request(http::verb::post, "/__bridge/file?id=" + std::to_string(id) + "&index=1",
-                         {{"Cookie", cookie()}});
+  auto chunked =
+      request(http::verb::post, "/__bridge/file?page=" + kPage + "&id=" + std::to_string(id) + "&index=1",
+              {{"Cookie", cookie()}});
   chunked.chunked(true);
   chunked.body() = std::string(Window::kMaxFileBytes + 1, 'y');
   EXPECT_EQ(send(std::move(chunked)).result_int(), 413u);
 
-  // A second tab numbers its requests itself: while both wait under one id, nobody can tell
-  // whose file it is.
-  auto [second, secondStatus] = connect({{"Cookie", cookie()}});
+  // Each tab numbers its requests itself; its page id tells whose file it is.
+  const std::string otherPage(32, 'b');
+  auto [second, secondStatus] = connect({{"Cookie", cookie()}}, otherPage);
   ASSERT_EQ(secondStatus, 101u);
   Window* secondWindow = nullptr;
   for (auto* window : server_.windows())
     if (window != firstWindow) secondWindow = window;
   ASSERT_NE(secondWindow, nullptr);
   ASSERT_EQ(askForFiles(*secondWindow, *second), id);
-  EXPECT_EQ(upload(id), 409u);
+  EXPECT_EQ(upload(id), 200u);
+  EXPECT_EQ(upload(id, "bytes", otherPage), 200u);
+  EXPECT_EQ(upload(id, "bytes", std::string(32, 'c')), 404u);
   reply(*first, id);
-  EXPECT_TRUE(test::runUntil(io_, [&] { return upload(id) == 200u; }));
-  reply(*second, id);
   EXPECT_TRUE(test::runUntil(io_, [&] { return upload(id) == 404u; }));
+  EXPECT_EQ(upload(id, "bytes", otherPage), 200u);
+
+  // A page that copies another's id: nobody can tell whose file it is.
+  auto [copy, copyStatus] = connect({{"Cookie", cookie()}}, otherPage);
+  ASSERT_EQ(copyStatus, 101u);
+  Window* copyWindow = nullptr;
+  for (auto* window : server_.windows())
+    if (window != firstWindow && window != secondWindow) copyWindow = window;
+  ASSERT_NE(copyWindow, nullptr);
+  ASSERT_EQ(askForFiles(*copyWindow, *copy), id);
+  EXPECT_EQ(upload(id, "bytes", otherPage), 409u);
+  reply(*second, id);
+  EXPECT_TRUE(test::runUntil(io_, [&] { return upload(id, "bytes", otherPage) == 200u; }));
+  reply(*copy, id);
+  EXPECT_TRUE(test::runUntil(io_, [&] { return upload(id, "bytes", otherPage) == 404u; }));
 }
 
 TEST_F(WebHostTest, AFileOfTheLargestSizeArrivesIntact) {
@@ -291,7 +347,7 @@ TEST_F(WebHostTest, AFileOfTheLargestSizeArrivesIntact) {
     seed = seed * 1664525u + 1013904223u;
     byte = static_cast<char>(seed >> 24);
   }
-  const auto target = "/__bridge/file?id=" + std::to_string(id) + "&index=0";
+  const auto target = "/__bridge/file?page=" + kPage + "&id=" + std::to_string(id) + "&index=0";
   ASSERT_EQ(send(request(http::verb::post, target, {{"Cookie", cookie()}}, bytes)).result_int(), 200u);
   sendText(*socket, R"({"type":"reply","id":)" + std::to_string(id) +
                         R"(,"value":[{"name":"big.bin","type":"application/octet-stream","size":)" +

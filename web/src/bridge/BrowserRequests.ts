@@ -1,5 +1,6 @@
 import type { RequestHandler } from "./Bridge";
 import type { Args } from "./Messages";
+import { pageId } from "./pageId";
 
 const outwardSchemes = ["http:", "https:", "mailto:", "tel:"];
 // Long enough for the browser to have taken the file, short enough not to hold the text for the page's life.
@@ -63,14 +64,14 @@ interface HandedOverFile {
 }
 
 /**
- * Hands each file's bytes to the core as the answer to request `id`, then tells it which files
+ * Hands each file's bytes to the core as the answer to request `id` of this page, then tells it which files
  * they were. A file too large to hand over is listed with its size only, so the core can say so.
  */
 export async function handOverFiles(files: File[], id: number): Promise<HandedOverFile[]> {
   for (const [index, file] of files.entries()) {
     if (file.size > maxHandedOverBytes) continue;
     // The bytes themselves, never the File: the desktop shell cannot read a Blob-backed body.
-    const response = await fetch(`/__bridge/file?id=${id}&index=${index}`, {
+    const response = await fetch(`/__bridge/file?page=${pageId}&id=${id}&index=${index}`, {
       method: "POST",
       headers: { "Content-Type": uploadContentType },
       body: await file.arrayBuffer(),

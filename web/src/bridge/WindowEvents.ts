@@ -1,5 +1,6 @@
 import type { Bridge, HelloFields } from "./Bridge";
 import type { SizeClass } from "./Messages";
+import { pageId } from "./pageId";
 
 // Narrow below 768 px, the same edge as the style sheet's.
 const narrowQuery = "(max-width: 767.98px)";
@@ -7,8 +8,6 @@ const narrowQuery = "(max-width: 767.98px)";
 function sizeClass(): SizeClass {
   return window.matchMedia(narrowQuery).matches ? "narrow" : "wide";
 }
-
-const pageId = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
 
 /** The chat's human check was passed in this window before (session storage survives a reload). */
 function humanVerified(): boolean {
