@@ -830,14 +830,16 @@ void ChatPage::chooseMode(const std::string& mode) {
   tasks_.spawn(writeMode(tasks_.ticket(), mode));
 }
 
-Task<void> ChatPage::writeMode(PageTasks::Ticket, std::string mode) {
+Task<void> ChatPage::writeMode(PageTasks::Ticket ticket, std::string mode) {
   try {
+    // A lenient read may still answer after the page went: it then writes nothing.
     const auto userId = co_await context_.identity().currentUserId();
-    if (userId.empty()) co_return;
+    if (!ticket.current() || userId.empty()) co_return;
     SettingScope readScope{.userId = userId};
     // Whatever else the stored preferences hold is written back as it was.
     auto preferences =
         co_await getSetting(context_.api(), "agent_preferences", std::move(readScope), json::object());
+    if (!ticket.current()) co_return;
     if (!preferences.is_object()) preferences = json::object();
     preferences["defaultMode"] = std::move(mode);
     SettingScope writeScope{.userId = userId};
