@@ -251,7 +251,9 @@ void Window::onAccessDecided(AccessState state) {
 
 void Window::showChat() {
   if (route_.page != "chat") {
-    chatPage_.reset();
+    // The chat stays for the window's signed-in life, off the screen: its import, drafts and
+    // human check outlive a visit to another page.
+    if (chatPage_) chatPage_->hide();
     return;
   }
   if (chatPage_)

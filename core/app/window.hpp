@@ -93,7 +93,8 @@ class Window final : public PageContext {
   std::unique_ptr<AccessGuard> makeGuard();
   // Files of a "chooseFiles" or "takeDroppedFiles" request.
   Task<std::vector<ViewFile>> receiveFiles(std::string kind, json args);
-  // The chat page on screen on its routes, once the guard let the user in; gone elsewhere.
+  // The chat page on screen on its routes, once the guard let the user in; off the screen on the
+  // other guarded pages; gone on the unguarded ones (signed out).
   void showChat();
 
   App& app_;
@@ -120,7 +121,8 @@ class Window final : public PageContext {
   std::unique_ptr<Frame> frame_;            // once the guard let the user in
   std::unique_ptr<PageModel> accountPage_;  // the page of an unguarded route
   std::string accountPageName_;
-  // One instance for "/", "/ask" and "/c/:id", told each move between them.
+  // One instance for "/", "/ask" and "/c/:id", told each move between them, kept while the
+  // frame stands.
   std::unique_ptr<ChatPage> chatPage_;
 };
 

@@ -26,7 +26,8 @@ struct Failure {
 // A body that could not be read to its end: cancelled, or cut off.
 Failure readFailureOf(const HttpError& error) {
   if (error.kind() == HttpError::Kind::Cancelled) return {std::string(kRequestCancelled), "ABORTED"};
-  return {*error.what() ? error.what() : "Stream interrupted", "STREAM"};
+  // The transport's own words (a browser's "network error") tell the user nothing.
+  return {"Stream interrupted", "STREAM"};
 }
 
 Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest request,

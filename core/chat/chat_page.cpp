@@ -140,6 +140,11 @@ ChatPage::~ChatPage() {
 }
 
 void ChatPage::show(const Route& route) {
+  if (!std::exchange(onScreen_, true)) {
+    // Back on screen: the page acts on the address's question and hand-off as on opening.
+    notice_.clear();
+    queryUsed_ = false;
+  }
   auto id = route.conversationId;
   if (id && id->empty()) id.reset();
   if (id != routeId_) {
@@ -148,6 +153,11 @@ void ChatPage::show(const Route& route) {
   }
   readQuery(route);
   publishAll();
+}
+
+void ChatPage::hide() {
+  onScreen_ = false;
+  stop();
 }
 
 void ChatPage::onIntent(std::string_view name, const json& args) {
@@ -219,6 +229,9 @@ void ChatPage::onIntent(std::string_view name, const json& args) {
     if (importCard_.isOpen() && !importCard_.busy()) tasks_.spawn(runImport(tasks_.ticket()));
   } else if (name == "askWithoutSaving") {
     askWithoutSaving();
+  } else if (name == "importCancel") {
+    importCard_.cancel();
+    publishPage();
   }
 }
 
@@ -356,7 +369,7 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
   std::optional<GateResult> result;
   if (plain && (!files.empty() || keeper_.pendingDecision().is_object() || !rememberedFiles_.empty() ||
                 (mode_ == "agent" && hasActionWord(text)))) {
-    const auto generation = chatGeneration_;
+    const auto evaluation = ++evaluation_;
     auto descriptors = files.empty() ? rememberedDescriptors_ : describeAttachments(files);
     evaluating_ = true;
     publishPage();
@@ -369,12 +382,9 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
                   .state = keeper_.conversationState(),
                   .history = messages_};
     result = co_await evaluateTurn(context_.api(), std::move(turn));
-    if (!ticket.current()) co_return;
+    // Stop or New Chat ended the wait; the late answer is dropped.
+    if (!ticket.current() || evaluation != evaluation_) co_return;
     evaluating_ = false;
-    if (generation != chatGeneration_) {
-      publishAll();
-      co_return;
-    }
     if (result) {
       keeper_.applyGateResult(result->state, result->decision);
       if (!files.empty()) remember(files, std::move(descriptors));
@@ -448,7 +458,7 @@ void ChatPage::startAgentCall(std::string question, std::string context, bool te
   notice_.clear();
   setPendingInteraction(json());
   resetBubble();
-  active_ = ActiveCall{++nextCallId_, {}, std::make_shared<asio::cancellation_signal>()};
+  active_ = ActiveCall{.id = ++nextCallId_, .stop = std::make_shared<asio::cancellation_signal>()};
   const auto callId = active_->id;
   AgentRequest request{.message = std::move(question),
                        .context = std::move(context),
@@ -502,9 +512,15 @@ StreamCallbacks ChatPage::callbacksFor(std::uint64_t callId) {
           },
       .onEvent =
           [this, current](std::string_view name, const json& payload) {
-            if (!current() || name != "interaction.required") return;
-            setPendingInteraction(interactionRequestOf(payload));
-            publishPage();
+            if (!current()) return;
+            if (name == "session.started") {
+              // Kept for an answer that breaks off: the service holds the conversation already.
+              const auto* id = firstPresent(payload, {"conversationId", "conversation_id"});
+              if (id && id->is_string()) active_->startedId = id->get<std::string>();
+            } else if (name == "interaction.required") {
+              setPendingInteraction(interactionRequestOf(payload));
+              publishPage();
+            }
           },
       .onPlan =
           [this, current](const AgentPlan& plan) {
@@ -577,19 +593,22 @@ void ChatPage::onComplete(const AgentCompletion& completion) {
 }
 
 void ChatPage::onError(std::string_view message, std::string_view code) {
-  keeper_.applyAgentError();
+  const bool hadId = keeper_.conversationId().has_value();
+  const auto startedId = active_->startedId;
+  const bool moved = keeper_.applyAgentError(startedId);
   const bool cancelled = code == "ABORTED";
-  if (cancelled && !isBlank(active_->answer)) {
-    // What arrived before Stop stays as the answer.
-    auto cleaned = cleanAnswerText(active_->answer);
-    finish(cleaned.empty() ? messageOf("assistant", std::string(kStopped), true)
-                           : messageOf("assistant", std::move(cleaned)));
-    return;
+  // What arrived before Stop or the failure stays as the answer.
+  auto partial = cleanAnswerText(trimWhiteSpace(active_->answer));
+  if (cancelled) {
+    finish(partial.empty() ? messageOf("assistant", std::string(kStopped), true)
+                           : messageOf("assistant", std::move(partial)));
+  } else {
+    if (!partial.empty()) appendMessage(messageOf("assistant", std::move(partial)));
+    finish(
+        messageOf("assistant", agentErrorText(message, code, portalAccountUrl(context_.pageConfig())), true));
   }
-  finish(messageOf("assistant",
-                   cancelled ? std::string(kStopped)
-                             : agentErrorText(message, code, portalAccountUrl(context_.pageConfig())),
-                   true));
+  // The next question goes on in the conversation the service started, at its own address.
+  if (moved && onScreen_) context_.navigate("/c/" + startedId, !hadId);
 }
 
 void ChatPage::onCallReturned(std::uint64_t callId) {
@@ -610,11 +629,21 @@ void ChatPage::finish(std::optional<ChatMessage> message) {
 }
 
 void ChatPage::stop() {
-  if (active_) active_->stop->emit(asio::cancellation_type::terminal);
+  if (active_) {
+    active_->stop->emit(asio::cancellation_type::terminal);
+  } else if (evaluating_) {
+    // The decision gate's answer is no longer awaited; the composer keeps the words.
+    ++evaluation_;
+    evaluating_ = false;
+    clearSendStart();
+    publishAll();
+  }
 }
 
 void ChatPage::startNewChat() {
   ++chatGeneration_;
+  ++evaluation_;
+  evaluating_ = false;
   if (active_) {
     // The stopped call of the old chat reports nothing into the new one.
     active_->stop->emit(asio::cancellation_type::terminal);
@@ -631,7 +660,8 @@ void ChatPage::startNewChat() {
   lastQuestion_.clear();
   lastSend_.files.clear();
   toldDatasets_.clear();
-  importCard_.close();
+  // A running import goes on in the new chat and announces its end there.
+  if (!importCard_.busy()) importCard_.close();
   importedDatasets_.clear();
   headerTokens_ = 0;
   setPendingInteraction(json());
@@ -644,7 +674,7 @@ void ChatPage::startNewChat() {
 
 Task<void> ChatPage::answerDecision(PageTasks::Ticket ticket, std::string option, std::string label) {
   if (evaluating_ || active_) co_return;
-  const auto generation = chatGeneration_;
+  const auto evaluation = ++evaluation_;
   evaluating_ = true;
   setSendStart();
   publishPage();
@@ -658,12 +688,8 @@ Task<void> ChatPage::answerDecision(PageTasks::Ticket ticket, std::string option
                 .state = keeper_.conversationState(),
                 .history = messages_};
   auto result = co_await evaluateTurn(context_.api(), std::move(turn));
-  if (!ticket.current()) co_return;
+  if (!ticket.current() || evaluation != evaluation_) co_return;
   evaluating_ = false;
-  if (generation != chatGeneration_) {
-    publishAll();
-    co_return;
-  }
   if (!result) {
     clearSendStart();
     notice_ = kDecisionUnavailable;
@@ -720,7 +746,7 @@ Task<void> ChatPage::runImport(PageTasks::Ticket ticket) {
   const auto generation = chatGeneration_;
   auto result = co_await importCard_.runImport();
   if (!ticket.current()) co_return;
-  if (!result || generation != chatGeneration_) {
+  if (!result) {
     publishPage();
     co_return;
   }
@@ -728,7 +754,8 @@ Task<void> ChatPage::runImport(PageTasks::Ticket ticket) {
   lastSend_.files.clear();
   for (auto& message : result->messages) appendMessage(std::move(message));
   publishAll();
-  if (result->question.empty()) co_return;
+  // The question belonged to the chat that New Chat ended.
+  if (result->question.empty() || generation != chatGeneration_) co_return;
   // The follow-up question carries these records; later sends need not describe them again.
   for (const auto& record : result->records) toldDatasets_.insert(record.profile.sourceName);
   SendOptions send{.kind = SendKind::SkipGate,
@@ -803,14 +830,16 @@ void ChatPage::chooseMode(const std::string& mode) {
   tasks_.spawn(writeMode(tasks_.ticket(), mode));
 }
 
-Task<void> ChatPage::writeMode(PageTasks::Ticket, std::string mode) {
+Task<void> ChatPage::writeMode(PageTasks::Ticket ticket, std::string mode) {
   try {
+    // A lenient read may still answer after the page went: it then writes nothing.
     const auto userId = co_await context_.identity().currentUserId();
-    if (userId.empty()) co_return;
+    if (!ticket.current() || userId.empty()) co_return;
     SettingScope readScope{.userId = userId};
     // Whatever else the stored preferences hold is written back as it was.
     auto preferences =
         co_await getSetting(context_.api(), "agent_preferences", std::move(readScope), json::object());
+    if (!ticket.current()) co_return;
     if (!preferences.is_object()) preferences = json::object();
     preferences["defaultMode"] = std::move(mode);
     SettingScope writeScope{.userId = userId};
@@ -915,7 +944,7 @@ json ChatPage::pageState() const {
        {{"inputRevision", inputRevision_},
         {"input", input_},
         {"staged", std::move(staged)},
-        {"busy", busy()},
+        {"busy", busy() || evaluating_},
         {"sending", active_.has_value()},
         {"canSend", verified() && (!isBlank(input_) || !staged_.empty())},
         {"humanCheck", verified() ? json() : humanCheck_.viewState()}}},
@@ -931,6 +960,9 @@ json ChatPage::pageState() const {
 
 void ChatPage::publishPage() {
   context_.publish("page.chat", pageState());
+  // The frame shows it while other pages are on screen.
+  const auto importing = importCard_.progressText();
+  context_.publish("chat.import", importing.empty() ? json() : json{{"text", importing}});
 }
 
 void ChatPage::publishMessages() {

@@ -41,8 +41,13 @@ class ChatPage final : public PageModel {
   ChatPage(const ChatPage&) = delete;
   ChatPage& operator=(const ChatPage&) = delete;
 
-  // The route moved between the chat's routes: a new conversation id, a new query.
+  // The route moved between the chat's routes: a new conversation id, a new query; or the chat
+  // comes back on screen.
   void show(const Route& route);
+  // Another page of the window is shown. What the user had (the conversation, the composer's
+  // text, the staged files, the human check, a running import) stays; a running answer stops as
+  // Stop stops it.
+  void hide();
   void onIntent(std::string_view name, const json& args) override;
 
  private:
@@ -67,7 +72,8 @@ class ChatPage final : public PageModel {
   // The agent call of a send, from its start until the send finishes.
   struct ActiveCall {
     std::uint64_t id = 0;
-    std::string answer;  // the text so far
+    std::string answer;     // the text so far
+    std::string startedId;  // the conversation the service said it started for this answer
     std::shared_ptr<boost::asio::cancellation_signal> stop;
   };
 
@@ -141,6 +147,8 @@ class ChatPage final : public PageModel {
   std::optional<std::string> routeId_;
   unsigned openGeneration_ = 0;
   std::uint64_t chatGeneration_ = 0;  // raised by New Chat: answers for the old chat are dropped
+  std::uint64_t evaluation_ = 0;      // raised by each evaluation, Stop and New Chat
+  bool onScreen_ = true;
 
   std::vector<ChatMessage> messages_;
   json messageViews_ = json::array();

@@ -77,7 +77,9 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
     auto response = co_await api_.routedFetch().fetch(std::move(request));
     answer.status = response.status;
     auto text = co_await readAll(response);
-    answer.body = parseJsonObjectOrEmpty(text);
+    auto parsed = parseJson(text);
+    answer.readable = parsed && parsed->is_object();
+    if (answer.readable) answer.body = std::move(*parsed);
   } catch (const HttpError&) {
     // Unreachable, or the body broke off: the operation failed.
     answer.status = 0;
@@ -146,6 +148,12 @@ Task<std::vector<LoadedMessage>> ConversationEndpoints::loadConversationMessages
   auto answer =
       co_await send("GET", "/ai/chat/messages?conversationId=" + percentEncode(conversationId), std::nullopt);
   if (!answer.ok()) throw ConversationError(failure("Failed to load messages", answer.status));
+  // A page that is not the service's answer (a captive portal, a proxy) is no conversation.
+  const auto listed = [&](const char* name) {
+    const auto it = answer.body.find(name);
+    return it == answer.body.end() || it->is_array() || it->is_null();
+  };
+  if (!answer.readable || !listed("data") || !listed("messages")) throw ConversationError("");
   std::vector<LoadedMessage> messages;
   for (const auto& item : listOf(answer.body, {"data", "messages"})) {
     if (!item.is_object()) continue;

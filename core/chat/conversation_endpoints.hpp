@@ -54,6 +54,7 @@ class ConversationEndpoints {
   struct Answer {
     int status = 0;
     json body = json::object();
+    bool readable = false;  // the body was a JSON object
     bool ok() const { return status >= 200 && status <= 299; }
   };
   // Status 0 when the service could not be reached.

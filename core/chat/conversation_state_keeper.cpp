@@ -46,21 +46,26 @@ void ConversationStateKeeper::applyGateResult(const json& state, const json& dec
 }
 
 bool ConversationStateKeeper::applyCompletion(const std::string& conversationId) {
-  if (conversationId.empty()) return false;
+  return !conversationId.empty() && settle(conversationId, "completed");
+}
+
+bool ConversationStateKeeper::applyAgentError(const std::string& startedId) {
+  if (!startedId.empty()) return settle(startedId, "failed");
+  if (conversationId_) recordExecution(*conversationId_, "failed");
+  return false;
+}
+
+bool ConversationStateKeeper::settle(const std::string& conversationId, std::string status) {
   if (conversationId == conversationId_) {
-    recordExecution(conversationId, "completed");
+    recordExecution(conversationId, std::move(status));
     return false;
   }
   justAssignedId_ = conversationId;
   conversationId_ = conversationId;
   cache_.writeConversationCache(conversationId, latestState_, json());
   cache_.clearConversationCache(std::nullopt);
-  recordExecution(conversationId, "completed");
+  recordExecution(conversationId, std::move(status));
   return true;
-}
-
-void ConversationStateKeeper::applyAgentError() {
-  if (conversationId_) recordExecution(*conversationId_, "failed");
 }
 
 void ConversationStateKeeper::startNewChat() {

@@ -31,8 +31,9 @@ class ConversationStateKeeper {
   // The agent call completed naming `conversationId`; true when that is a new id for this
   // conversation, which the chat then shows at its own address.
   bool applyCompletion(const std::string& conversationId);
-  // The agent call failed or was stopped.
-  void applyAgentError();
+  // The agent call failed or was stopped after the service started conversation `startedId`
+  // (empty when it did not say); true when that is a new id, as for a completion.
+  bool applyAgentError(const std::string& startedId);
   // Dismissing the decision card hides the decision; the cache keeps it.
   void dismissDecision() { pendingDecision_ = json(); }
   // New Chat forgets the conversation's entry, the draft entry and every state.
@@ -42,6 +43,9 @@ class ConversationStateKeeper {
   // Takes no member before it is sure the keeper still lives: it may start after the keeper went.
   static Task<void> applyServiceState(ConversationStateKeeper* keeper, std::weak_ptr<bool> alive,
                                       ServiceClient& api, unsigned generation, std::string conversationId);
+  // The call ended in conversation `conversationId` with execution status `status`; true when the
+  // id is new.
+  bool settle(const std::string& conversationId, std::string status);
   void recordExecution(const std::string& conversationId, std::string status);
 
   asio::any_io_executor executor_;

@@ -6,6 +6,7 @@
 #include "core/app/window.hpp"
 #include "core/chat/conversation_cache.hpp"
 #include "core/pages/data_source_listing.hpp"
+#include "core/services/integrations_config.hpp"
 #include "core/services/setting_documents.hpp"
 #include "tests/integration/chat_fixture.hpp"
 
@@ -158,30 +159,39 @@ TEST_F(ChatPageTest, AgentErrorsShowTheirMessageAndTheHintOfTheirCode) {
   struct Case {
     const char* name;
     json script;
+    bool partial;  // the error event comes halfway through the answer
     std::string want;
   };
-  for (const auto& [name, script, want] : std::vector<Case>{
+  for (const auto& [name, script, partial, want] : std::vector<Case>{
            {"credits exhausted",
             {{"creditsExhausted", true}},
+            false,
             "**Error:** Your AI credits are exhausted. Upgrade your plan to continue.\n\nYour AI credits are "
             "exhausted. [Upgrade your plan](" +
                 account + ") to continue."},
            {"agent mode needs a plan",
             {{"errorEvent",
               {{"error", "Agent mode needs a paid plan"}, {"code", "AGENT_MODE_REQUIRES_UPGRADE"}}}},
+            true,
             "**Error:** Agent mode needs a paid plan\n\nAgent mode requires a paid plan. [Upgrade your "
             "plan](" +
                 account + ") or switch to Chat mode to continue."},
            {"another code",
             {{"errorEvent", {{"error", "Slow down"}, {"code", "RATE_LIMITED"}}}},
+            true,
             "**Error:** Slow down"},
        }) {
     SCOPED_TRACE(name);
     const auto before = messages().size();
     scriptAgent(json::array({script}));
-    send("How are sales?", before + 2);
+    send("How are sales?", before + (partial ? 3 : 2));
+    // What arrived before the error stays, as Stop keeps it.
+    if (partial) {
+      EXPECT_FALSE(messages()[before + 1]["error"].get<bool>());
+      EXPECT_THAT(contentOf(before + 1), HasSubstr("Here is an overview"));
+    }
     EXPECT_TRUE(messages().back()["error"].get<bool>());
-    EXPECT_EQ(contentOf(before + 1), want);
+    EXPECT_EQ(contentOf(messages().size() - 1), want);
   }
 }
 
@@ -684,6 +694,106 @@ TEST_F(ChatPageTest, TheAgentsInteractionsAreAnsweredWithoutTheGate) {
   EXPECT_TRUE(state()["cards"]["interaction"].is_null());
 }
 
+TEST_F(ChatPageTest, ABrokenAnswerKeepsItsConversationWhatArrivedAndSaysWhy) {
+  struct Case {
+    const char* name;
+    json script;
+    std::string want;  // the error message
+  };
+  for (const auto& [name, script, want] : std::vector<Case>{
+           {"the stream breaks off", {{"cutAfterEvents", 8}}, "**Error:** Stream interrupted"},
+           {"an error event",
+            {{"errorEvent", {{"error", "The agent failed"}}}},
+            "**Error:** The agent failed"},
+       }) {
+    SCOPED_TRACE(name);
+    openNew("chat");
+    scriptAgent(json::array({script}));
+    submit("How are sales?");
+    ASSERT_TRUE(waitFor([&] { return idle() && messages().size() >= 2; }));
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_FALSE(messages()[1]["error"].get<bool>());
+    EXPECT_FALSE(contentOf(1).empty());
+    EXPECT_TRUE(messages()[2]["error"].get<bool>());
+    EXPECT_EQ(contentOf(2), want);
+    // The service started the conversation: the page moves to it, and the next question goes on in it.
+    ASSERT_FALSE(view->moves.empty());
+    EXPECT_THAT(view->moves.back().first, StartsWith("/c/"));
+    EXPECT_TRUE(view->moves.back().second);
+    const auto id = routeIdOf(view->moves.back().first);
+    EXPECT_TRUE(waitFor(
+        [&] { return lastBody("/api/conversation/state/" + id) == R"({"execution_status":"failed"})"; }));
+    follow();
+    send("And last month?", 5);
+    EXPECT_EQ(agentBody()["conversationId"], id);
+  }
+}
+
+TEST_F(ChatPageTest, AConversationThatLoadsAsSomethingElseSaysSo) {
+  openNew("chat");
+  const auto id = startConversation();
+  struct Case {
+    const char* name;
+    json response;
+  };
+  for (const auto& [name, response] : std::vector<Case>{
+           {"a sign-in page of a captive portal",
+            {{"bodyText", "<html><body>Sign in to the Wi-Fi</body></html>"}}},
+           {"JSON of another shape", {{"body", {{"data", {{"html", "<p>Welcome</p>"}}}}}}},
+           {"JSON that is not an object", {{"body", json::array({1, 2})}}},
+       }) {
+    SCOPED_TRACE(name);
+    sandbox->script("/api/ai/chat/messages", "GET", json::array({response}));
+    open("/c/" + id);
+    ASSERT_TRUE(waitFor([&] { return state()["notice"] == "Could not load this conversation"; }));
+    EXPECT_EQ(messages(), json::array());
+  }
+}
+
+TEST_F(ChatPageTest, AWaitForTheDecisionGateEndsWithStopOrNewChat) {
+  struct Case {
+    const char* name;
+    const char* intent;
+    bool keepsTheWords;
+  };
+  for (const auto& [name, ending, keepsTheWords] :
+       {Case{"Stop", "stop", true}, Case{"New Chat", "newChat", false}}) {
+    SCOPED_TRACE(name);
+    openNew("agent");
+    sandbox->script("/api/conversation/evaluate", "POST", json::array({{{"delayMs", 600000}}}));
+    attach({csvFile()});
+    submit("what is in this file?");
+    ASSERT_TRUE(waitFor([&] { return live()["working"].is_object(); }));
+    EXPECT_EQ(state()["composer"]["busy"], true);  // Stop stands in for Send
+    intent(ending);
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(live()["working"].is_null());
+    EXPECT_EQ(state()["composer"]["input"], keepsTheWords ? "what is in this file?" : "");
+    EXPECT_EQ(state()["composer"]["staged"].size(), keepsTheWords ? 1u : 0u);
+    // The next question is taken at once.
+    intent("newChat");
+    send("How are sales?", 2);
+    EXPECT_FALSE(messages()[1]["error"].get<bool>());
+  }
+}
+
+TEST_F(ChatPageTest, TheComposerAndTheHumanCheckOutliveAnotherPage) {
+  open("/", {}, true);
+  intent("humanCheck", {{"generation", 1u}, {"token", "passed"}});
+  ASSERT_TRUE(state()["composer"]["humanCheck"].is_null());
+  view->drops[1] = {csvFile()};
+  intent("drop", {{"dropId", 1}});
+  ASSERT_TRUE(waitFor([&] { return state()["composer"]["staged"].size() == 1; }));
+  intent("input", {{"text", "half a quest"}});
+
+  page->hide();
+  page->show(resolveRoute("/"));
+  runReady(io);
+  EXPECT_TRUE(state()["composer"]["humanCheck"].is_null());
+  EXPECT_EQ(state()["composer"]["input"], "half a quest");
+  EXPECT_EQ(state()["composer"]["staged"][0]["name"], "sales.csv");
+}
+
 TEST_F(ChatPageTest, CopyAndOpenInPortalAskTheView) {
   openNew("chat");
   send("How are sales?", 2);
@@ -780,6 +890,64 @@ TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
   ASSERT_TRUE(shown([&] { return chatMessages().empty(); }));
   EXPECT_EQ(end.slices["page.chat"]["composer"]["staged"], json::array());
   EXPECT_EQ(end.slices["page.chat"]["notice"], "");
+}
+
+TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDrafts) {
+  ViewEnd end;
+  Window window(*app, end, HostKind::Desktop);
+  const auto from = [&](json message) { window.receive(message.dump()); };
+  const auto shown = [&](const std::function<bool()>& done) {
+    return waitFor([&] {
+      end.ackAll(window);
+      return done();
+    });
+  };
+  const auto chat = [&]() -> json& { return end.slices["page.chat"]; };
+  std::string rows = "id,name\n";
+  for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
+  app->fileHandOff() = {StagedFile{"kept.csv", "text/csv", std::make_shared<const std::string>(rows)}};
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
+  ASSERT_TRUE(shown([&] {
+    return chat().is_object() && chat()["cards"]["importChoice"].is_object() &&
+           chat()["cards"]["importChoice"]["analytics"] == true;
+  }));
+  from({{"type", "intent"}, {"page", "chat"}, {"name", "input"}, {"args", {{"text", "half typed"}}}});
+
+  // The second row waits out the rate limit while the user looks at the settings.
+  const auto limited =
+      sandbox->fetch({"POST",
+                      "/__sandbox/rate-limit",
+                      {{"Content-Type", "application/json"}},
+                      json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
+  ASSERT_EQ(limited.status, 200) << limited.body;
+  from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
+  const auto importing = [&] {
+    const auto& slice = end.slices["chat.import"];
+    return slice.is_object() ? slice.value("text", "") : "";
+  };
+  ASSERT_TRUE(shown([&] { return importing() == "Importing... 1 of 3 rows"; }));
+  from({{"type", "route"}, {"path", "/settings"}, {"query", json::object()}});
+  runReady(io);
+  EXPECT_EQ(importing(), "Importing... 1 of 3 rows");
+  ASSERT_TRUE(shown([&] {
+    clock.advance(10s);  // past the rate-limit wait, in steps
+    return end.slices["chat.import"].is_null();
+  }));
+
+  const auto workspace = run(app->identity().lookupWorkspace()).value();
+  const auto entries = run(readIntegrationsConfig(app->api(), workspace));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0]["name"], "kept");
+  EXPECT_EQ(entries[0]["lastSyncStatus"], "success");
+
+  // Back in the chat: the import's announcement, and what the user had typed.
+  from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
+  ASSERT_TRUE(
+      shown([&] { return end.slices["chat.messages"].value("messages", json::array()).size() == 1; }));
+  EXPECT_THAT(end.slices["chat.messages"]["messages"][0].value("html", ""), HasSubstr("3 of 3 rows"));
+  EXPECT_EQ(chat()["composer"]["input"], "half typed");
+  EXPECT_TRUE(chat()["cards"]["importChoice"].is_null());
 }
 
 }  // namespace

@@ -535,7 +535,7 @@ TEST_F(ConversationKeeperTest, ACompletionMovesTheLatestStateToTheNewId) {
   EXPECT_EQ(sandbox->requestCount(stateOf(id)), 1);
   EXPECT_FALSE(chat->applyCompletion(id));
   waitForRequests(stateOf(id), 2);
-  chat->applyAgentError();
+  chat->applyAgentError("");
   waitForRequests(stateOf(id), 3);
   EXPECT_EQ(lastBody(stateOf(id)), "{\"execution_status\":\"failed\"}");
 

@@ -294,11 +294,13 @@ TEST_F(WindowTest, AFrameThatCannotConfirmTheAccountShowsTheFailureInsteadOfSign
 
 TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {
   signIn(*app);
-  view.open("/");
+  // Not from the chat: it stays while other pages are shown, so its own opening reads (the
+  // workspace's sources) may still be under way and would count here.
+  view.open("/feed");
   waitFor([&] { return view.frame()["chrome"].is_object() && view.frame()["chrome"]["meter"].is_object(); });
   const auto accountRequests = sandbox->requestCount("/v1/account");
   const auto membershipRequests = sandbox->requestCount(documentsPath("user_organisations"));
-  for (const char* route : {"/feed", "/sessions", "/c/abc", "/settings", "/"}) {
+  for (const char* route : {"/sessions", "/settings", "/reports", "/feed"}) {
     view.open(route);
     waitFor([&] { return view.frame()["page"] == resolveRoute(route).page; });
   }

@@ -76,6 +76,12 @@ TEST_F(ImportTest, StoresTheFirst300RowsOneByOneAfterWritingTheEntry) {
     EXPECT_EQ(entries[0]["ai_feed_enabled"], true);
     EXPECT_EQ(entries[0]["push_to_knowledge"], false);
     EXPECT_EQ(entries[0]["lastSyncAt"], "2026-01-01T00:00:00.000Z");
+    // "success" is written once the last record is stored.
+    EXPECT_EQ(entries[0]["lastSyncStatus"], "success");
+    EXPECT_FALSE(entries[0].contains("lastSyncMessage"));
+    const auto lastWrite = std::find(log.rbegin(), log.rend(), "POST /api/settings");
+    const auto lastRecord = std::find(log.rbegin(), log.rend(), "POST " + documentsPath("integration_data"));
+    EXPECT_LT(lastWrite, lastRecord);
 
     const auto records = recordsOf(*record.integrationId);
     ASSERT_EQ(records.size(), rows > 300 ? 301u : 300u);
@@ -237,6 +243,74 @@ TEST_F(ImportTest, ACardThatLeavesTheScreenMidImportStopsWithoutTouchingIt) {
     EXPECT_EQ(e.code(), asio::error::operation_aborted);
   }
   EXPECT_EQ(requestsTo("POST", documentsPath("integration_data")), 2);  // stored, refused; no more
+  // An import that went away unfinished is never taken for a complete one.
+  const auto entries = run(readIntegrationsConfig(app->api(), workspaceOf(*app)));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0]["name"], "left");
+  EXPECT_EQ(entries[0]["lastSyncStatus"], "error");
+  EXPECT_EQ(entries[0]["lastSyncMessage"], "Import did not finish");
+}
+
+TEST_F(ImportTest, AnImportThatStopsRecordsTheRowsItStored) {
+  const auto rows = documentsPath("integration_data");
+  struct Case {
+    const char* name;
+    std::function<void()> script;  // what the document service does
+    bool cancel;                   // the user presses Cancel while a row waits
+    std::size_t wantStored;
+    std::string wantError;  // the card's
+  };
+  for (const auto& [name, script, cancel, wantStored, wantError] : std::vector<Case>{
+           {"a record that is refused", [] { rateLimitRecords(2, 6); }, false, 2,
+            "stopped.csv: " + kRateLimitMessage},
+           {"cancelled while a row waits for the rate limit", [] { rateLimitRecords(2, 1); }, true, 2,
+            "Import stopped after 2 of 5 rows."},
+           {"cancelled while a row write never answers",
+            [&] {
+              sandbox->script(rows, "POST", json::array({{{"delayMs", 600000}}}));
+            },
+            true, 0, "Import stopped after 0 of 5 rows."},
+       }) {
+    SCOPED_TRACE(name);
+    sandbox->reset();
+    script();
+    PageHarness view(*app, false);
+    ImportChoiceCard card(view, [this] { ++cardChanges; });
+    openCard(card, {csvFile("stopped.csv", 5)});
+    std::optional<ImportResult> result;
+    bool finished = false;
+    asio::co_spawn(io, card.runImport(), [&](std::exception_ptr e, std::optional<ImportResult> r) {
+      EXPECT_FALSE(e);
+      result = std::move(r);
+      finished = true;
+    });
+    if (cancel) {
+      // Row `wantStored` is on its way: waiting out the rate limit, or sent and unanswered.
+      ASSERT_TRUE(runUntil(io, [&] {
+        return clock.sleepers() > 0 || requestsTo("POST", rows) > static_cast<int>(wantStored);
+      }));
+      EXPECT_EQ(card.progressText(), "Importing... " + std::to_string(wantStored) + " of 5 rows");
+      card.cancel();
+      ASSERT_TRUE(runUntil(io, [&] { return finished; }));
+    } else {
+      ASSERT_TRUE(runUntil(io, [&] {
+        if (clock.sleepers() > 0) clock.advance(std::chrono::milliseconds(70000));
+        return finished;
+      }));
+    }
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(card.isOpen());
+    EXPECT_EQ(card.viewState()["busy"], false);
+    EXPECT_EQ(card.viewState()["error"], wantError);
+    EXPECT_EQ(card.progressText(), "");
+    const auto entries = run(readIntegrationsConfig(app->api(), workspaceOf(*app)));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(recordsOf(entries[0]["id"].get<std::string>()).size(), wantStored);
+    EXPECT_EQ(entries[0]["name"], "stopped");
+    EXPECT_EQ(entries[0]["lastSyncStatus"], "error");
+    EXPECT_EQ(entries[0]["lastSyncMessage"],
+              "Import stopped: " + std::to_string(wantStored) + " of 5 rows stored");
+  }
 }
 
 TEST_F(ImportTest, ARecordIsTriedSixTimesAtMostAndOtherErrorsAreNotRetried) {
@@ -320,7 +394,7 @@ TEST_F(ImportTest, FilesGoToAIKnowledgeAndAreAnnouncedByWhatTheyBecame) {
     EXPECT_FALSE(record.knowledgeError);
     EXPECT_EQ(record.integrationId.has_value(), analytics);
     EXPECT_EQ(record.profile.fields.empty(), file.name.ends_with(".pdf"));
-    EXPECT_EQ(requestsTo("POST", "/api/settings"), analytics ? 1 : 0);
+    EXPECT_EQ(requestsTo("POST", "/api/settings"), analytics ? 2 : 0);  // the entry, then its outcome
 
     json listing{{"action", "listDocuments"}, {"datasetId", datasetId}};
     const auto documents = run(app->api().apiPost("/agent/knowledge", std::move(listing)))["data"];

@@ -162,6 +162,14 @@ test("the import card's choices, Import and asking without saving go to the core
   assert.equal(importButton?.textContent, "Importing...");
   assert.ok(importButton?.disabled && importButton.querySelector(".spin"));
   assert.deepEqual(texts(chat.root, ".import-progress"), ["120 of 300 rows"]);
+  // A running import can always be stopped.
+  const before = chat.intents.length;
+  click(
+    Array.from(chat.root.querySelectorAll(".import-card button")).find(
+      (button) => button.textContent === "Cancel import",
+    ) ?? null,
+  );
+  assert.deepEqual(chat.intents.slice(before), [{ page: "chat", name: "importCancel", args: {} }]);
   chat.unmount();
 });
 

@@ -1,6 +1,7 @@
 #include "core/chat/import/data_source_import.hpp"
 
 #include <algorithm>
+#include <boost/asio/this_coro.hpp>
 #include <stdexcept>
 
 #include "core/chat/import/data_record.hpp"
@@ -8,6 +9,7 @@
 #include "core/chat/profile/file_names.hpp"
 #include "core/chat/profile/tabular_contents.hpp"
 #include "core/platform/iso_time.hpp"
+#include "core/platform/log.hpp"
 #include "core/services/unique_id.hpp"
 
 namespace tavrel {
@@ -30,11 +32,43 @@ IntegrationEntry fileIntegrationEntry(const std::string& id, const std::string& 
                           {"ai_feed_enabled", aiFeed},
                           {"push_to_knowledge", knowledge},
                           {"lastSyncAt", syncedAt},
-                          {"lastSyncStatus", "success"}};
+                          {"lastSyncStatus", "error"},
+                          {"lastSyncMessage", kImportNotFinished}};
 }
 
+std::string importStoppedText(std::size_t stored, std::size_t toStore) {
+  return "Import stopped: " + std::to_string(stored) + " of " + std::to_string(toStore) + " rows stored";
+}
+
+namespace {
+
+// The entry's outcome: "success" without a message, or "error" with one. A failure to record it
+// leaves the entry as it was (never "success" before the rows are stored).
+Task<void> recordImportOutcome(ImportServices services, WorkspaceRecord account, std::string id,
+                               std::string status, std::string message) {
+  try {
+    auto entries = co_await readIntegrationsConfigForUpdate(services.api, account);
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const IntegrationEntry& e) {
+      const auto it = e.find("id");
+      return it != e.end() && *it == id;
+    });
+    if (entry == entries.end()) co_return;  // removed meanwhile: nothing to record
+    (*entry)["lastSyncStatus"] = status;
+    if (message.empty())
+      entry->erase("lastSyncMessage");
+    else
+      (*entry)["lastSyncMessage"] = message;
+    co_await writeIntegrationsConfig(services.api, account, std::move(entries));
+  } catch (const std::exception& e) {
+    log::warn(std::string("import: could not record the outcome of ") + id + ": " + e.what());
+  }
+}
+
+}  // namespace
+
 Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
-                                              bool knowledge, ImportProgress progress) {
+                                              bool knowledge, ImportProgress progress,
+                                              ImportStopRequested stopRequested) {
   if (!isSpreadsheetName(file.name))
     throw std::runtime_error("Only CSV and Excel files can be imported as data sources.");
   const auto account = co_await services.identity.lookupWorkspace();
@@ -57,24 +91,42 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
   std::vector<IntegrationEntry> entries{fileIntegrationEntry(records.integrationId, records.sourceName,
                                                              records.sourceType, aiFeed, knowledge,
                                                              formatIsoUtc(services.clock.nowMs()))};
-  auto stored = co_await readIntegrationsConfigForUpdate(services.api, *account);
-  for (auto& entry : stored) {
+  auto listed = co_await readIntegrationsConfigForUpdate(services.api, *account);
+  for (auto& entry : listed) {
     const auto id = entry.find("id");
     if (id == entry.end() || *id != records.integrationId) entries.push_back(std::move(entry));
   }
   co_await writeIntegrationsConfig(services.api, *account, std::move(entries));
 
   const auto toStore = std::min(contents.rowCount(), kStoredRowLimit);
+  std::size_t stored = 0;
+  std::exception_ptr failure;
   if (progress) progress(0, toStore);
-  for (std::size_t row = 0; row < toStore; ++row) {
-    const auto record = rowRecord(records, contents, row, services.clock.nowMs());
-    co_await createDataRecordWithRetry(services, record);
-    if (progress) progress(row + 1, toStore);
+  try {
+    for (; stored < toStore; ++stored) {
+      const auto record = rowRecord(records, contents, stored, services.clock.nowMs());
+      co_await createDataRecordWithRetry(services, record);
+      if (progress) progress(stored + 1, toStore);
+    }
+    if (contents.rowCount() > kStoredRowLimit) {
+      const auto summary = summaryRecord(records, contents, services.clock.nowMs());
+      co_await createDataRecordWithRetry(services, summary);
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (contents.rowCount() > kStoredRowLimit) {
-    const auto summary = summaryRecord(records, contents, services.clock.nowMs());
-    co_await createDataRecordWithRetry(services, summary);
+  if (failure) {
+    const auto state = co_await asio::this_coro::cancellation_state;
+    const bool cancelled = state.cancelled() != asio::cancellation_type::none;
+    if (cancelled && !(stopRequested && stopRequested()))
+      throw boost::system::system_error(asio::error::operation_aborted);
+    if (cancelled) co_await asio::this_coro::reset_cancellation_state();
+    co_await recordImportOutcome(services, *account, records.integrationId, "error",
+                                 importStoppedText(stored, toStore));
+    if (cancelled) throw boost::system::system_error(asio::error::operation_aborted);
+    std::rethrow_exception(failure);
   }
+  co_await recordImportOutcome(services, *account, records.integrationId, "success", "");
   co_return DataSourceImport{.integrationId = records.integrationId,
                              .sourceName = records.sourceName,
                              .rowCount = contents.rowCount(),

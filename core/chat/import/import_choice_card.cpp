@@ -1,6 +1,9 @@
 #include "core/chat/import/import_choice_card.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <random>
 
 #include "core/chat/import/background_profiler.hpp"
@@ -42,6 +45,24 @@ Task<void> rethrowIfCancelled(const std::exception_ptr& failure) {
   if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
 }
 
+// Runs `task` under `signal` alone: the card stops it when the user cancels or the card goes.
+template <typename T>
+Task<T> stoppable(std::shared_ptr<asio::cancellation_signal> signal, Task<T> task) {
+  auto executor = co_await asio::this_coro::executor;
+  std::optional<T> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await asio::co_spawn(executor, std::move(task),
+                                     asio::bind_cancellation_slot(signal->slot(), asio::use_awaitable));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The finished task still lets go of the signal after this resumes: it is released later.
+  asio::post(executor, [signal] {});
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(*result);
+}
+
 }  // namespace
 
 struct ImportChoiceCard::State {
@@ -67,6 +88,12 @@ struct ImportChoiceCard::State {
     error.clear();
     progress.clear();
   }
+  void stopImport() {
+    if (!stop) return;
+    stop->emit(asio::cancellation_type::terminal);
+    // The stopped task hears of it on a later turn of the loop, through the signal.
+    asio::post(context.executor(), [signal = stop] {});
+  }
 
   PageContext& context;
   std::function<void()> changed;
@@ -82,6 +109,8 @@ struct ImportChoiceCard::State {
   bool busy = false;
   std::string error;
   std::string progress;
+  std::shared_ptr<asio::cancellation_signal> stop;  // of the running import
+  bool stopRequested = false;                       // the user cancelled it
   std::mt19937_64 random;
   BackgroundProfiler profiler;
 };
@@ -108,6 +137,7 @@ ImportChoiceCard::ImportChoiceCard(PageContext& context, std::function<void()> c
 ImportChoiceCard::~ImportChoiceCard() {
   state_->attached = false;
   state_->profiler.stop();
+  state_->stopImport();
 }
 
 bool ImportChoiceCard::isOpen() const {
@@ -142,6 +172,17 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
 
 void ImportChoiceCard::close() {
   state_->reset();
+}
+
+void ImportChoiceCard::cancel() {
+  if (!busy() || state_->stopRequested) return;
+  state_->stopRequested = true;
+  state_->stopImport();
+}
+
+std::string ImportChoiceCard::progressText() const {
+  if (!busy()) return {};
+  return state_->progress.empty() ? "Importing..." : "Importing... " + state_->progress;
 }
 
 void ImportChoiceCard::toggle(std::string_view choice, bool value) {
@@ -188,7 +229,11 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
                           state->context.clock(), state->random};
   state->busy = true;
   state->error.clear();
+  state->stop = std::make_shared<asio::cancellation_signal>();
+  state->stopRequested = false;
+  const auto stop = state->stop;
   state->notify();
+  const ImportStopRequested stopRequested = [state] { return state->stopRequested; };
 
   const ImportProgress progress = [state, card](std::size_t stored, std::size_t toStore) {
     if (!state->isCurrent(card)) return;
@@ -203,13 +248,15 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
   std::vector<std::string> failures;
   try {
     for (const auto& entry : files) {
+      if (state->stopRequested) break;
       const bool toAnalytics = analytics && entry.profile.has_value();
       if (!toAnalytics && !knowledge) continue;
       std::optional<DataSourceImport> imported;
       if (toAnalytics) {
         std::exception_ptr failure;
         try {
-          imported = co_await importFileAsDataSource(services, entry.file, feed, knowledge, progress);
+          imported = co_await stoppable(
+              stop, importFileAsDataSource(services, entry.file, feed, knowledge, progress, stopRequested));
         } catch (const std::exception& e) {
           if (isCancellation(e)) throw;
           failure = std::current_exception();
@@ -217,14 +264,14 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
         }
         if (failure) co_await rethrowIfCancelled(failure);
         stillThere();
-        if (state->isCurrent(card)) state->progress.clear();
+        if (state->isCurrent(card) && !state->stopRequested) state->progress.clear();
         if (failure) continue;
       }
       KnowledgeOutcome outcome;
       if (knowledge) {
         std::exception_ptr failure;
         try {
-          co_await uploadFileToKnowledge(services, entry.file);
+          co_await stoppable(stop, uploadFileToKnowledge(services, entry.file));
           outcome.uploaded = true;
         } catch (const std::exception& e) {
           if (isCancellation(e)) throw;
@@ -237,11 +284,22 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
       records.push_back(importedDatasetOf(entry.file, entry.profile, imported, feed, outcome));
     }
   } catch (...) {
-    if (state->isCurrent(card)) {
-      state->busy = false;
-      state->progress.clear();
+    if (!state->isCurrent(card) || !state->stopRequested) {
+      if (state->isCurrent(card)) {
+        state->busy = false;
+        state->progress.clear();
+      }
+      throw;
     }
-    throw;
+  }
+  if (state->isCurrent(card) && state->stopRequested) {
+    // Stopped by the user: what was stored stays, and the card says how far it got.
+    state->busy = false;
+    state->error =
+        state->progress.empty() ? "Import stopped." : "Import stopped after " + state->progress + ".";
+    state->progress.clear();
+    state->stopRequested = false;
+    co_return std::nullopt;
   }
 
   if (records.empty()) {

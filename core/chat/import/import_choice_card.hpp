@@ -50,9 +50,13 @@ class ImportChoiceCard {
   std::vector<StagedFile> files() const;
   const std::string& question() const;
 
-  // runImport. nullopt when nothing happened or nothing was taken in (the card then stays open
-  // with its error); otherwise the card has closed.
+  // runImport. nullopt when nothing happened, nothing was taken in or the user stopped it (the
+  // card then stays open with its error); otherwise the card has closed.
   Task<std::optional<ImportResult>> runImport();
+  // Stops a running import at its current step; the entry records the rows stored.
+  void cancel();
+  // "Importing... 21 of 300 rows" while an import runs, else "".
+  std::string progressText() const;
 
   // The card's view state (ImportChoiceView of web/src/chat/ChatStates.ts); null when closed.
   json viewState() const;

@@ -53,7 +53,7 @@ TEST(FileIntegrationEntry, HasTheFieldsOfAFileImportInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "type", "grantType", "tokenUrl", "clientId",
                                              "clientSecret", "apiKey", "username", "password", "scope",
                                              "endpoints", "enabled", "ai_feed_enabled", "push_to_knowledge",
-                                             "lastSyncAt", "lastSyncStatus"}));
+                                             "lastSyncAt", "lastSyncStatus", "lastSyncMessage"}));
   EXPECT_EQ(entry["type"], "excel");
   EXPECT_EQ(entry["grantType"], "client_credentials");
   EXPECT_EQ(entry["clientSecret"], "");
@@ -61,7 +61,9 @@ TEST(FileIntegrationEntry, HasTheFieldsOfAFileImportInOrder) {
   EXPECT_EQ(entry["enabled"], true);
   EXPECT_EQ(entry["ai_feed_enabled"], false);
   EXPECT_EQ(entry["push_to_knowledge"], true);
-  EXPECT_EQ(entry["lastSyncStatus"], "success");
+  // Not finished until the import says so.
+  EXPECT_EQ(entry["lastSyncStatus"], "error");
+  EXPECT_EQ(entry["lastSyncMessage"], "Import did not finish");
 }
 
 TEST(IsRateLimitError, ByStatusCodeOrWording) {

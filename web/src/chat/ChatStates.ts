@@ -6,6 +6,7 @@ import type { HumanCheckState } from "../ui/HumanCheckWidget";
  *   "chat.messages"  ChatMessagesState  the conversation on screen
  *   "chat.live"      ChatLiveState   the streaming bubble and the working row
  *   "chat.block.*"   BubbleBlockSlice a settled block of the streaming bubble
+ *   "chat.import"    ChatImportState the running import, drawn by the frame on other pages
  * Every text the user reads comes from the core; the view adds only what is purely visual
  * (hover, which table is expanded, the half-typed text).
  *
@@ -27,7 +28,7 @@ import type { HumanCheckState } from "../ui/HumanCheckWidget";
  *   "interactionOption" { text }     an option of the interaction card
  *   "saveIntegration" { values }     the secure form's "Save securely" (values keyed by field key)
  *   "importToggle" { choice, value } choice "analytics" | "knowledge" | "feed"
- *   "importRemoveFile" { index }, "import" {}, "askWithoutSaving" {}
+ *   "importRemoveFile" { index }, "import" {}, "askWithoutSaving" {}, "importCancel" {}
  *
  * Requests (core → view) the chat adds to the bridge's set:
  *   "takeDroppedFiles" { dropId }    hands over the files of that drop like "chooseFiles" does;

@@ -80,6 +80,11 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
         <button type="button" class="button" disabled={card.busy} onClick={() => intent("askWithoutSaving")}>
           Ask about it without saving
         </button>
+        {card.busy && (
+          <button type="button" class="button" onClick={() => intent("importCancel")}>
+            Cancel import
+          </button>
+        )}
       </div>
       {card.progress && (
         <p class="import-progress" role="status">

@@ -3,11 +3,12 @@ import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useObservable, useSlice, useView } from "../ui/ViewContext";
 import type { AccessFailure, ChromeState, FrameState } from "./FrameState";
+import { ImportIndicator } from "./ImportIndicator";
 import { NarrowHeader } from "./NarrowHeader";
 import { pageComponents } from "./pageComponents";
 import { Sidebar } from "./Sidebar";
 
-function Framed({ chrome, children }: { chrome: ChromeState; children: ComponentChildren }) {
+function Framed({ chrome, onChat, children }: { chrome: ChromeState; onChat: boolean; children: ComponentChildren }) {
   const route = useObservable(useView().route);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
@@ -40,7 +41,10 @@ function Framed({ chrome, children }: { chrome: ChromeState; children: Component
       />
       <div class={drawerOpen ? "drawer-backdrop open" : "drawer-backdrop"} onClick={close} />
       <Sidebar chrome={chrome} open={drawerOpen} onClose={close} closeButton={closeButton} />
-      <main class="frame-main">{children}</main>
+      <main class="frame-main">
+        {!onChat && <ImportIndicator />}
+        {children}
+      </main>
     </div>
   );
 }
@@ -76,7 +80,7 @@ export function Frame() {
     );
   }
   return (
-    <Framed chrome={frame.chrome}>
+    <Framed chrome={frame.chrome} onChat={frame.page === "chat"}>
       <Page />
     </Framed>
   );

@@ -1,0 +1,20 @@
+import { LoaderCircle } from "lucide-preact";
+import { useSlice } from "../ui/ViewContext";
+
+/** The "chat.import" slice: the chat's running import, or null when none runs. */
+export interface ChatImportState {
+  /** "Importing... 21 of 300 rows" */
+  text: string;
+}
+
+/** The chat's running import, shown by the frame while another page is on screen. */
+export function ImportIndicator() {
+  const importing = useSlice<ChatImportState | null>("chat.import");
+  if (!importing) return null;
+  return (
+    <p class="frame-import" role="status">
+      <LoaderCircle class="spin" size={14} aria-hidden="true" />
+      {importing.text}
+    </p>
+  );
+}
