@@ -359,6 +359,7 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
     const auto generation = chatGeneration_;
     auto descriptors = files.empty() ? rememberedDescriptors_ : describeAttachments(files);
     evaluating_ = true;
+    progress_ = WorkingRow{};  // the last answer's tools and findings are not this step's
     publishPage();
     publishLive();
     GateTurn turn{.message = text,
@@ -646,6 +647,7 @@ Task<void> ChatPage::answerDecision(PageTasks::Ticket ticket, std::string option
   if (evaluating_ || active_) co_return;
   const auto generation = chatGeneration_;
   evaluating_ = true;
+  progress_ = WorkingRow{};
   setSendStart();
   publishPage();
   publishLive();
