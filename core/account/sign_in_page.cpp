@@ -25,8 +25,11 @@ json registrationRequest(const SignInForm& form, const std::string& captchaToken
           {"captchaToken", captchaToken}};
 }
 
-SignInPage::SignInPage(PageContext& context)
-    : context_(context), humanCheck_(context, true), tasks_(context.executor()) {
+SignInPage::SignInPage(PageContext& context, std::string returnPath)
+    : context_(context),
+      returnPath_(std::move(returnPath)),
+      humanCheck_(context, true),
+      tasks_(context.executor()) {
   publish();
   tasks_.spawn(leaveWhenSignedIn(tasks_.ticket()));
 }
@@ -58,7 +61,7 @@ Task<void> SignInPage::leaveWhenSignedIn(PageTasks::Ticket ticket) {
   } catch (const ApiError&) {
     co_return;  // no session: the form stays
   }
-  if (ticket.current()) context_.navigate("/", true);
+  if (ticket.current()) context_.navigate(returnPath_, true);
 }
 
 Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm form,
@@ -81,7 +84,7 @@ Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm fo
       destination = "/onboarding";
       try {
         if (co_await firstMembership(context_.account(), stringField(account, "$id").value_or("")))
-          destination = "/";
+          destination = returnPath_;
       } catch (const ApiError&) {
       }
       if (!ticket.current()) co_return;

@@ -66,7 +66,7 @@ async function signOut(page) {
 
 test("a guest opening the feed lands on sign-in", async () => {
   const tab = await openTab("/feed");
-  await waitForRoute(tab.page, "/auth");
+  await waitForRoute(tab.page, "/auth?next=%2Ffeed");
   await tab.page.getByRole("heading", { name: "Sign in" }).waitFor();
   await tab.page.getByText("Welcome back").waitFor();
   await tab.page.locator("[data-sandbox-recaptcha]").waitFor();
