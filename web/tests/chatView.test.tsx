@@ -490,6 +490,12 @@ test("the conversation follows what grows while the reader is at the bottom, not
       pageState({ cards: { ...pageState().cards, decision: decisionCard({ disabled: true }) } }),
       false,
     ],
+    [
+      "the Regenerate button, a frame after the answer",
+      "page.chat",
+      pageState({ cards: { ...pageState().cards, decision: decisionCard({ disabled: true }), regenerate: true } }),
+      true,
+    ],
   ] as const) {
     box.height += 100;
     const before = area.scrollTop;

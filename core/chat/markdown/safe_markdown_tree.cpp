@@ -114,11 +114,11 @@ void rewriteLink(cmark_node* link) {
   auto title = textOf(cmark_node_get_title(link));
   auto kind = linkKindOf(address);
   if (kind == LinkKind::Text) return unwrapLink(link);
+  // A fragment is written as cmark-gfm writes its footnote links, which become jumps the same way.
   std::string open = "<a href=\"" +
                      escapeHref(kind == LinkKind::Outward ? address : address.substr(address.find('#'))) +
                      "\"";
   if (!title.empty()) open += " title=\"" + escapeHtml(title) + "\"";
-  // A fragment is written as cmark-gfm writes its footnote links, which become jumps the same way.
   if (kind == LinkKind::Outward) open += " target=\"_blank\" rel=\"noopener noreferrer\"";
   open += ">";
   auto* opening = leafNode(CMARK_NODE_HTML_INLINE, open);
@@ -157,11 +157,11 @@ void labelTaskItem(cmark_node* item) {
   box += " aria-label=\"" + escapeHtml(label) + "\" /> ";
   cmark_node_set_syntax_extension(item, nullptr);
   if (first && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
-    auto* inline_box = leafNode(CMARK_NODE_HTML_INLINE, box);
-    if (!cmark_node_prepend_child(first, inline_box)) cmark_node_free(inline_box);
+    auto* inlineBox = leafNode(CMARK_NODE_HTML_INLINE, box);
+    if (!cmark_node_prepend_child(first, inlineBox)) cmark_node_free(inlineBox);
   } else {
-    auto* block_box = leafNode(CMARK_NODE_HTML_BLOCK, box);
-    if (!cmark_node_prepend_child(item, block_box)) cmark_node_free(block_box);
+    auto* blockBox = leafNode(CMARK_NODE_HTML_BLOCK, box);
+    if (!cmark_node_prepend_child(item, blockBox)) cmark_node_free(blockBox);
   }
 }
 

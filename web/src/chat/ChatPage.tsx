@@ -28,8 +28,14 @@ export function ChatPage() {
   const intent = useChatIntent();
   const { scroller, behind, follow, jumpToLatest, onScroll } = useFollowScroll();
   const cards = page?.cards;
-  // A card that appears (often a moment after the message that brought it) is followed too.
-  useEffect(follow, [Boolean(cards?.decision), Boolean(cards?.importChoice), Boolean(cards?.interaction)]);
+  // A card or the Regenerate button that appears (often a moment after the message that brought
+  // it) is followed too.
+  useEffect(follow, [
+    Boolean(cards?.decision),
+    Boolean(cards?.importChoice),
+    Boolean(cards?.interaction),
+    Boolean(cards?.regenerate),
+  ]);
   // The reader's own send brings them back to the latest.
   const busy = page?.composer.busy ?? false;
   useEffect(() => {
