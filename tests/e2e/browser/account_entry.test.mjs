@@ -85,6 +85,14 @@ test("a guest opening the feed lands on sign-in", async () => {
   await tab.page.getByText("Invalid credentials. Please check the email and password.").waitFor();
   await tab.page.locator(".entry-form [data-sandbox-recaptcha]:not([data-state])").waitFor();
   assert.equal(await tab.page.locator('script[src*="/recaptcha/api.js"]').count(), 1);
+
+  // Signed in, the guest is back on the page they asked for.
+  await tab.page.getByLabel("Password").fill(demoPassword);
+  await passHumanCheck(tab.page);
+  await tab.page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await waitForRoute(tab.page, "/feed");
+  await tab.page.locator("#sidebar a[aria-current=page]", { hasText: "AI Feed" }).waitFor();
+  await signOut(tab.page);
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });
