@@ -26,8 +26,11 @@ json registrationRequest(const SignInForm& form, const std::string& captchaToken
           {"captchaToken", captchaToken}};
 }
 
-SignInPage::SignInPage(PageContext& context)
-    : context_(context), humanCheck_(context, true), tasks_(context.executor()) {
+SignInPage::SignInPage(PageContext& context, std::string returnPath)
+    : context_(context),
+      returnPath_(std::move(returnPath)),
+      humanCheck_(context, true),
+      tasks_(context.executor()) {
   publish();
   tasks_.spawn(leaveWhenSignedIn(tasks_.ticket()));
 }
@@ -59,7 +62,7 @@ Task<void> SignInPage::leaveWhenSignedIn(PageTasks::Ticket ticket) {
   } catch (const ApiError&) {
     co_return;  // no session: the form stays
   }
-  if (ticket.current()) context_.navigate("/", true);
+  if (ticket.current()) context_.navigate(returnPath_, true);
 }
 
 Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm form,
@@ -80,10 +83,13 @@ Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm fo
     if (!ticket.current()) co_return;
     if (mode == Mode::SignIn) {
       try {
-        if (!co_await firstMembership(context_.account(), stringField(account, "$id").value_or("")))
-          destination = "/onboarding";
+        const bool member =
+            co_await firstMembership(context_.account(), stringField(account, "$id").value_or(""));
+        destination = member ? returnPath_ : "/onboarding";
       } catch (const ApiError& e) {
-        // Not knowing is not "no workspace": the guard of "/" shows the failure and a retry.
+        // Not knowing is not "no workspace": the guard of the page asked for shows the failure
+        // and a retry.
+        destination = returnPath_;
         logFailedLookup("membership lookup", e);
       }
       if (!ticket.current()) co_return;

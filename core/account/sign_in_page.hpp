@@ -25,7 +25,8 @@ json registrationRequest(const SignInForm& form, const std::string& captchaToken
 // Intents: "switchMode", "submit" {name, organisation, email, password}, "humanCheck".
 class SignInPage final : public PageModel {
  public:
-  explicit SignInPage(PageContext& context);
+  // `returnPath`: where a member goes once signed in (the guarded page a guest asked for).
+  SignInPage(PageContext& context, std::string returnPath = "/");
 
   void onIntent(std::string_view name, const json& args) override;
 
@@ -37,6 +38,7 @@ class SignInPage final : public PageModel {
   void publish();
 
   PageContext& context_;
+  std::string returnPath_;
   Mode mode_ = Mode::SignIn;
   std::string error_;
   bool busy_ = false;

@@ -8,8 +8,9 @@
 namespace tavrel {
 namespace {
 
-std::unique_ptr<PageModel> makeAccountPage(const std::string& page, PageContext& context) {
-  if (page == "signIn") return std::make_unique<SignInPage>(context);
+std::unique_ptr<PageModel> makeAccountPage(const Route& route, PageContext& context) {
+  const auto& page = route.page;
+  if (page == "signIn") return std::make_unique<SignInPage>(context, returnPathOf(route));
   if (page == "registration") return std::make_unique<RegistrationPage>(context);
   if (page == "onboarding") return std::make_unique<OnboardingPage>(context);
   return nullptr;
@@ -212,7 +213,7 @@ void Window::showRoute() {
     frame_.reset();
     if (!accountPage_ || accountPageName_ != route_.page) {
       accountPage_.reset();
-      accountPage_ = makeAccountPage(route_.page, *this);
+      accountPage_ = makeAccountPage(route_, *this);
       accountPageName_ = route_.page;
     }
     publisher_.publish("frame", json{{"page", route_.page}, {"chrome", nullptr}});
@@ -237,7 +238,7 @@ void Window::showRoute() {
 
 void Window::onAccessDecided(AccessState state) {
   if (state == AccessState::Guest)
-    navigate("/auth", true);
+    navigate(signInPathFor(route_), true);
   else if (state == AccessState::NoOrganisation)
     navigate("/onboarding", true);
   else if (state == AccessState::Failed)

@@ -372,6 +372,7 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
     const auto evaluation = ++evaluation_;
     auto descriptors = files.empty() ? rememberedDescriptors_ : describeAttachments(files);
     evaluating_ = true;
+    progress_ = WorkingRow{};  // the last answer's tools and findings are not this step's
     publishPage();
     publishLive();
     GateTurn turn{.message = text,
@@ -676,6 +677,7 @@ Task<void> ChatPage::answerDecision(PageTasks::Ticket ticket, std::string option
   if (evaluating_ || active_) co_return;
   const auto evaluation = ++evaluation_;
   evaluating_ = true;
+  progress_ = WorkingRow{};
   setSendStart();
   publishPage();
   publishLive();

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/services/url_encoding.hpp"
+
 namespace tavrel {
 namespace {
 
@@ -42,6 +44,17 @@ Route resolveRoute(std::string_view path, std::map<std::string, std::string> que
                  std::string(path.substr(conversationPrefix.size()))};
   }
   return Route{"/", {}, "chat", true, std::nullopt};
+}
+
+std::string signInPathFor(const Route& asked) {
+  return asked.path == "/" ? "/auth" : "/auth?next=" + percentEncode(asked.path);
+}
+
+std::string returnPathOf(const Route& signIn) {
+  auto next = signIn.query.find("next");
+  if (next == signIn.query.end()) return "/";
+  auto route = resolveRoute(next->second);
+  return route.guarded && route.path == next->second ? route.path : "/";
 }
 
 }  // namespace tavrel

@@ -380,6 +380,44 @@ TEST_F(ChatPageTest, AnImportAsksTheCardsQuestionWithTheImportedContextOnce) {
   EXPECT_THAT(agentBody()["context"].get<std::string>(), Not(HasSubstr("Imported dataset")));
 }
 
+TEST_F(ChatPageTest, AGatedSendStartsItsWorkingRowWithoutTheLastAnswersTools) {
+  openNew("agent");
+  send("How are sales?", 2);
+  sandbox->script("/api/conversation/evaluate", "POST", json::array({{{"delayMs", 300}}}));
+  submit("delete the old report");
+  ASSERT_TRUE(waitFor([&] {
+    return live()["working"].is_object() && live()["working"]["status"] == "Understanding your request...";
+  }));
+  const auto working = live()["working"];
+  EXPECT_EQ(working["progress"], json::array());
+  EXPECT_EQ(working["findings"], json::array());
+  EXPECT_EQ(working["capabilities"], std::string());
+  ASSERT_TRUE(waitForMessages(4));
+}
+
+TEST_F(ChatPageTest, AnsweringADecisionStartsItsWorkingRowWithoutTheLastAnswersTools) {
+  openNew("agent");
+  const auto id = startConversation();
+  askAboutAFile();  // the decision is kept with that conversation
+  page->show(resolveRoute("/"));
+  intent("newChat");
+  follow();
+  send("How are sales?", 2);  // another conversation's answer, with its tools
+  follow();
+  page->show(resolveRoute("/c/" + id));
+  ASSERT_TRUE(state()["cards"]["decision"].is_object());
+  ASSERT_TRUE(waitFor([&] { return messages().size() == 2 && idle(); }));
+  sandbox->script("/api/conversation/evaluate", "POST", json::array({{{"delayMs", 300}}}));
+  intent("decide", {{"id", "usage:data"}, {"label", "Import as data"}});
+  ASSERT_TRUE(waitFor([&] {
+    return live()["working"].is_object() && live()["working"]["status"] == "Understanding your request...";
+  }));
+  const auto working = live()["working"];
+  EXPECT_EQ(working["progress"], json::array());
+  EXPECT_EQ(working["capabilities"], std::string());
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+}
+
 TEST_F(ChatPageTest, ActionWordsGoThroughTheGateOnlyInAgentMode) {
   openNew("chat");
   send("delete the old report", 2);

@@ -193,7 +193,28 @@ struct ViewDouble final : ViewChannel {
       open(message["route"]);
     }
   }
-  void open(const std::string& path) { window->receive(json{{"type", "route"}, {"path", path}}.dump()); }
+  // The address as the view's router splits it: the path, and the query's values decoded.
+  void open(const std::string& address) {
+    const auto mark = address.find('?');
+    json query = json::object();
+    if (mark != std::string::npos) {
+      auto rest = address.substr(mark + 1);
+      const auto equals = rest.find('=');
+      query[rest.substr(0, equals)] = decoded(rest.substr(equals + 1));
+    }
+    window->receive(json{{"type", "route"}, {"path", address.substr(0, mark)}, {"query", query}}.dump());
+  }
+  static std::string decoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '%' && i + 2 < text.size()) {
+        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    return out;
+  }
   json frame() { return slices["frame"]; }
 
   asio::io_context& io;
@@ -227,7 +248,7 @@ TEST_F(WindowTest, GuestsLandOnSignInAndUsersWithoutWorkspaceOnOnboarding) {
     const char* page;
   };
   for (const auto& [route, signedIn, member, moves, page] : std::initializer_list<Case>{
-           {"/feed", false, false, {"/auth"}, "signIn"},
+           {"/feed", false, false, {"/auth?next=%2Ffeed"}, "signIn"},
            {"/nowhere", false, false, {"/", "/auth"}, "signIn"},
            {"/settings", true, false, {"/onboarding"}, "onboarding"},
            {"/reports", true, true, {}, "reports"},
@@ -290,6 +311,22 @@ TEST_F(WindowTest, AFrameThatCannotConfirmTheAccountShowsTheFailureInsteadOfSign
   waitFor([&] { return view.frame()["page"] == "sessions"; });
   EXPECT_TRUE(view.frame()["chrome"].is_object());
   EXPECT_TRUE(view.moves.empty());
+}
+
+TEST_F(WindowTest, AGuestWhoSignsInReturnsToTheAddressTheyAskedFor) {
+  signOut();
+  view.open("/c/abc");
+  waitFor([&] { return view.frame()["page"] == "signIn"; });
+  EXPECT_EQ(view.moves, std::vector<std::string>{"/auth?next=%2Fc%2Fabc"});
+  window->receive(json{{"type", "intent"},
+                       {"page", "signIn"},
+                       {"name", "submit"},
+                       {"args", {{"email", sandbox->demoEmail()}, {"password", sandbox->demoPassword()}}}}
+                      .dump());
+  waitFor([&] { return view.frame()["page"] == "chat"; });
+  EXPECT_EQ(view.moves, (std::vector<std::string>{"/auth?next=%2Fc%2Fabc", "/c/abc"}));
+  // The page tries to load that conversation (unknown here); its answer comes before the window goes.
+  waitFor([&] { return !view.slices["page.chat"].value("notice", "").empty(); });
 }
 
 TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {

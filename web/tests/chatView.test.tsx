@@ -18,7 +18,7 @@ import {
   tableOf,
   userMessage,
 } from "./chatFixtures";
-import { click, mount, scrolled, texts } from "./viewDom";
+import { click, mount, press, scrolled, texts, type Mounted } from "./viewDom";
 
 // What a hostile service (or a hostile file's name) could put into any text the view draws.
 const hostile = `<img src=x onerror="globalThis.pwned=1"><script>globalThis.pwned=1</script><b class="hostile">bold</b>`;
@@ -453,31 +453,121 @@ test("settled blocks of the bubble are drawn from their own slices, also while t
   chat.unmount();
 });
 
-test("the view scrolls smoothly to the end when messages, the answer, thinking or tools change, not with the ticker", () => {
+// A scrolling area of 400 px whose content height the test sets; the test document has no layout.
+function scrollArea(chat: Mounted) {
+  const area = chat.root.querySelector(".chat-scroll") as HTMLElement;
+  const box = { height: 1000 };
+  Object.defineProperty(area, "scrollHeight", { get: () => box.height });
+  Object.defineProperty(area, "clientHeight", { get: () => 400 });
+  return {
+    area,
+    box,
+    /** The reader scrolls to `top`. */
+    scrollTo(top: number) {
+      chat.act(() => {
+        area.scrollTop = top;
+        area.dispatchEvent(new window.Event("scroll"));
+      });
+    },
+  };
+}
+
+test("the conversation follows what grows while the reader is at the bottom, not with the ticker", () => {
   const working = { heading: "Tavrel", capabilities: "", progress: [], findings: [], status: "Thinking...", elapsed: " · 1s" };
   const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": messagesState(), "chat.live": liveState() });
-  const end = chat.root.querySelector(".chat-end");
-  const scrolls = () => scrolled.splice(0).filter((scroll) => scroll.element === end);
-  scrolls();
-  for (const [name, slice, value, expected] of [
-    ["a message", "chat.messages", messagesState(userMessage("Hi")), 1],
-    ["thinking", "chat.live", liveState({ working }), 1],
-    ["the ticker alone", "chat.live", liveState({ working: { ...working, elapsed: " · 2s" } }), 0],
-    ["a running tool", "chat.live", liveState({ working: { ...working, status: "Working: query_data" } }), 1],
-    ["the answer", "chat.live", liveState({ bubble: [{ id: 1, html: "<p>He</p>" }] }), 1],
-    ["more answer", "chat.live", liveState({ bubble: [{ id: 1, html: "<p>Hello</p>" }] }), 1],
-    ["a decision card", "page.chat", pageState({ cards: { ...pageState().cards, decision: decisionCard() } }), 1],
+  const { area, box } = scrollArea(chat);
+  for (const [name, slice, value, followed] of [
+    ["a message", "chat.messages", messagesState(userMessage("Hi")), true],
+    ["thinking", "chat.live", liveState({ working }), true],
+    ["the ticker alone", "chat.live", liveState({ working: { ...working, elapsed: " · 2s" } }), false],
+    ["a running tool", "chat.live", liveState({ working: { ...working, status: "Working: query_data" } }), true],
+    ["the answer", "chat.live", liveState({ bubble: [{ id: 1, html: "<p>He</p>" }] }), true],
+    ["more answer", "chat.live", liveState({ bubble: [{ id: 1, html: "<p>Hello</p>" }] }), true],
+    ["a decision card", "page.chat", pageState({ cards: { ...pageState().cards, decision: decisionCard() } }), true],
     [
       "the same card, now disabled",
       "page.chat",
       pageState({ cards: { ...pageState().cards, decision: decisionCard({ disabled: true }) } }),
-      0,
+      false,
+    ],
+    [
+      "the Regenerate button, a frame after the answer",
+      "page.chat",
+      pageState({ cards: { ...pageState().cards, decision: decisionCard({ disabled: true }), regenerate: true } }),
+      true,
     ],
   ] as const) {
+    box.height += 100;
+    const before = area.scrollTop;
     chat.set(slice, value);
-    const done = scrolls();
-    assert.equal(done.length, expected, name);
-    for (const scroll of done) assert.deepEqual(scroll.options, { behavior: "smooth", block: "end" }, name);
+    // The whole end is in view: the content's height less the area's, padding included.
+    assert.equal(area.scrollTop, followed ? box.height - 400 : before, name);
   }
+  assert.equal(chat.root.querySelector(".jump-latest"), null);
+  chat.unmount();
+});
+
+test("a reader who scrolled up stays there with a jump to the latest; their own send brings them back", () => {
+  const page = pageState();
+  const chat = mount(<ChatPage />, { "page.chat": page, "chat.messages": messagesState(userMessage("Hi")), "chat.live": liveState() });
+  const { area, box, scrollTo } = scrollArea(chat);
+  chat.set("chat.live", liveState({ bubble: [{ id: 1, html: "<p>An answer</p>" }] }));
+  assert.equal(area.scrollTop, 600);
+  scrollTo(570);
+  box.height = 1400;
+  chat.set("chat.live", liveState({ bubble: [{ id: 1, html: "<p>An answer that grew</p>" }] }));
+  assert.equal(area.scrollTop, 1000, "40 px from the end still follows");
+
+  scrollTo(200);
+  box.height = 2000;
+  chat.set("chat.live", liveState({ bubble: [{ id: 1, html: "<p>An answer that grew further</p>" }] }));
+  assert.equal(area.scrollTop, 200, "the reader is left where they are");
+  click(chat.root.querySelector(".jump-latest"));
+  assert.equal(area.scrollTop, 1600);
+  assert.equal(chat.root.querySelector(".jump-latest"), null);
+
+  scrollTo(100);
+  assert.deepEqual(texts(chat.root, ".jump-latest"), ["Jump to latest"]);
+  box.height = 2200;
+  chat.set("page.chat", { ...page, composer: { ...page.composer, busy: true } });
+  assert.equal(area.scrollTop, 1800);
+  assert.equal(chat.root.querySelector(".jump-latest"), null);
+  chat.unmount();
+});
+
+test("a jump inside an answer scrolls to its target in that answer; answer links never load a page in the app's tab", () => {
+  // Two answers with the same footnote, as the core draws them: jumps with no address and no id.
+  const answer = (word: string) =>
+    assistantMessage({
+      html:
+        `<p>${word}<sup class="footnote-ref"><a role="link" tabindex="0" data-jump="fn-1" data-jump-target="fnref-1">1</a></sup></p>` +
+        `<section class="footnotes"><ol><li data-jump-target="fn-1"><p>Note ${word}</p></li></ol></section>` +
+        `<p><a role="link" tabindex="0" data-jump="nowhere">lost</a> <a href="https://example.com/" target="_blank">web</a> ` +
+        `<a href="/elsewhere">stray</a></p>`,
+    });
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": messagesState(answer("First"), answer("Second")), "chat.live": liveState() });
+  const [, second] = chat.root.querySelectorAll(".message-row .markdown");
+  const activate = (element: Element | null, how: "click" | "Enter") => {
+    scrolled.splice(0);
+    if (!element) throw new Error("no link");
+    if (how === "Enter") return press(element, "Enter");
+    const event = new window.MouseEvent("click", { bubbles: true, cancelable: true });
+    chat.act(() => element.dispatchEvent(event as unknown as Event));
+    return event.defaultPrevented;
+  };
+  for (const how of ["click", "Enter"] as const) {
+    assert.equal(activate(second.querySelector('[data-jump="fn-1"]'), how), true, how);
+    assert.deepEqual(
+      scrolled.map((scroll) => scroll.element.textContent),
+      ["Note Second"],
+      `${how}: the footnote of the answer the link is in`,
+    );
+    assert.equal(document.activeElement?.textContent, "Note Second");
+  }
+  assert.equal(activate(second.querySelector('[data-jump="nowhere"]'), "click"), true);
+  assert.deepEqual(scrolled, []);
+  assert.equal(activate(second.querySelector('[href="https://example.com/"]'), "click"), false, "a new window opens");
+  assert.equal(activate(second.querySelector('[href="/elsewhere"]'), "click"), true, "the app's page stays");
+  assert.equal(window.location.hash, "");
   chat.unmount();
 });

@@ -1,7 +1,24 @@
+import "./viewDom";
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { OnboardingPage } from "../src/account/OnboardingPage";
+import type { OnboardingState } from "../src/account/AccountStates";
 import { Frame } from "../src/frame/Frame";
-import { mount } from "./viewDom";
+import type { FrameState } from "../src/frame/FrameState";
+import { click, mount, press, type } from "./viewDom";
+
+const frame: FrameState = {
+  page: "insights",
+  chrome: {
+    nav: [
+      { route: "/", label: "New Chat", icon: "message-square", active: false, badge: null },
+      { route: "/feed", label: "AI Feed", icon: "newspaper", active: true, badge: null },
+    ],
+    bell: { label: "AI Feed", badge: null },
+    meter: null,
+    billingUrl: "https://portal.tavrel.test/account",
+  },
+};
 
 test("a failed access check shows its failure and a retry, and no page", () => {
   const frame = mount(<Frame />, {
@@ -21,4 +38,42 @@ test("a failed access check shows its failure and a retry, and no page", () => {
   frame.set("frame", { page: null, chrome: null });
   assert.equal(frame.root.textContent, "");
   frame.unmount();
+});
+
+test("the open drawer keeps the focus inside until it closes", () => {
+  const view = mount(<Frame />, { frame, "page.insights": { title: "AI Feed" } });
+  const menu = view.root.querySelector<HTMLElement>('[aria-label="Open navigation"]');
+  click(menu);
+  const drawer = view.root.querySelector("#sidebar") as HTMLElement;
+  const controls = Array.from(drawer.querySelectorAll<HTMLElement>("a[href], button"));
+  const [first, last] = [controls[0], controls[controls.length - 1]];
+  assert.equal(document.activeElement, first, "the close button takes the focus");
+  assert.deepEqual([first.getAttribute("aria-label"), last.textContent], ["Close navigation", "Sign out"]);
+
+  for (const [name, from, shiftKey, to, taken] of [
+    ["Tab from the last control", last, false, first, true],
+    ["Shift+Tab from the first control", first, true, last, true],
+    ["Tab between the drawer's controls", controls[1], false, controls[1], false],
+    ["Tab from the page behind", view.root.querySelector<HTMLElement>(".frame-main"), false, first, true],
+  ] as const) {
+    from?.focus();
+    assert.equal(press(from, "Tab", { shiftKey }), taken, name);
+    assert.equal(document.activeElement, to, name);
+  }
+  press(first, "Escape");
+  assert.equal(document.activeElement, menu, "closing gives the focus back to the menu button");
+  assert.equal(press(menu, "Tab"), false, "a closed drawer leaves Tab alone");
+  view.unmount();
+});
+
+test("each onboarding step's field takes the focus", () => {
+  const step: OnboardingState = { step: 1, companyName: "", busy: false, buttonText: "Get Started", error: null };
+  const view = mount(<OnboardingPage />, { "page.onboarding": step });
+  assert.equal(document.activeElement?.getAttribute("aria-label"), "Company name");
+  type(document.activeElement, "Acme");
+  click(view.root.querySelector("button[type=submit]"));
+  assert.deepEqual(view.intents.at(-1), { page: "onboarding", name: "continue", args: { companyName: "Acme" } });
+  view.set("page.onboarding", { ...step, step: 2, companyName: "Acme" });
+  assert.equal(document.activeElement?.getAttribute("aria-label"), "What your company does");
+  view.unmount();
 });

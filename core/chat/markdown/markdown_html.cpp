@@ -40,9 +40,25 @@ struct TextFree {
   void operator()(char* text) const { cmark_get_default_mem_allocator()->free(text); }
 };
 
+// Replaces every `from` in `text` with `to`.
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Fragment links (the footnotes' and the answer's own "#name" links) would change the route, and
+// the footnote ids repeat in every answer on screen. They become jumps the view scrolls within
+// their own answer: no address and no document-wide id. The answer's text cannot write these
+// attributes: its quotes are escaped and the only markup left is the renderer's.
+std::string withInAnswerJumps(std::string html) {
+  replaceAll(html, " href=\"#", " role=\"link\" tabindex=\"0\" data-jump=\"");
+  replaceAll(html, " id=\"", " data-jump-target=\"");
+  return html;
+}
+
 std::string renderNode(cmark_node* node, cmark_llist* extensions) {
   std::unique_ptr<char, TextFree> html(cmark_render_html(node, kOptions, extensions));
-  return html ? std::string(html.get()) : std::string();
+  return html ? withInAnswerJumps(html.get()) : std::string();
 }
 
 }  // namespace

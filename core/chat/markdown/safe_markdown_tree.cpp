@@ -1,5 +1,7 @@
 #include "core/chat/markdown/safe_markdown_tree.hpp"
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
 #include <memory>
@@ -94,28 +96,78 @@ void showBlockAsText(cmark_node* block) {
   replaceNode(block, paragraph);
 }
 
-// A link is written as its own anchor markup around its content, so that a refused address
-// leaves no href at all (an empty one would reload the window) and web links open outward.
+// Moves a link's content out in front of it and drops the link.
+void unwrapLink(cmark_node* link) {
+  while (auto* child = cmark_node_first_child(link))
+    if (!cmark_node_insert_before(link, child)) break;
+  cmark_node_free(link);
+}
+
+// A link is written as its own anchor markup around its content, so that no address the view
+// would follow inside its own page is ever written: outward links open in a new window (the
+// system's browser or mail handler), a fragment becomes a jump inside the answer with no address
+// (the view scrolls to it, the route stays), and any other link is its text alone.
 // The markup is raw inline HTML, which table cells accept too; it is added only after every raw
 // HTML node of the answer has become text.
 void rewriteLink(cmark_node* link) {
   auto address = textOf(cmark_node_get_url(link));
   auto title = textOf(cmark_node_get_title(link));
-  std::string open = "<a";
-  bool allowed = isAllowedLinkAddress(address);
-  if (allowed) open += " href=\"" + escapeHref(address) + "\"";
+  auto kind = linkKindOf(address);
+  if (kind == LinkKind::Text) return unwrapLink(link);
+  // A fragment is written as cmark-gfm writes its footnote links, which become jumps the same way.
+  std::string open = "<a href=\"" +
+                     escapeHref(kind == LinkKind::Outward ? address : address.substr(address.find('#'))) +
+                     "\"";
   if (!title.empty()) open += " title=\"" + escapeHtml(title) + "\"";
-  if (allowed && isWebAddress(address)) open += " target=\"_blank\" rel=\"noopener noreferrer\"";
+  if (kind == LinkKind::Outward) open += " target=\"_blank\" rel=\"noopener noreferrer\"";
   open += ">";
   auto* opening = leafNode(CMARK_NODE_HTML_INLINE, open);
-  if (cmark_node_insert_before(link, opening)) {
-    while (auto* child = cmark_node_first_child(link))
-      if (!cmark_node_insert_before(link, child)) break;
-    cmark_node_insert_before(link, leafNode(CMARK_NODE_HTML_INLINE, "</a>"));
-  } else {
+  if (!cmark_node_insert_before(link, opening)) {
     cmark_node_free(opening);
+    return unwrapLink(link);
   }
+  while (auto* child = cmark_node_first_child(link))
+    if (!cmark_node_insert_before(link, child)) break;
+  cmark_node_insert_before(link, leafNode(CMARK_NODE_HTML_INLINE, "</a>"));
   cmark_node_free(link);
+}
+
+// The plain text of a node's content.
+void appendText(cmark_node* node, std::string& text) {
+  for (auto* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+    auto type = cmark_node_get_type(child);
+    if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE)
+      text += textOf(cmark_node_get_literal(child));
+    else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK)
+      text += ' ';
+    else
+      appendText(child, text);
+  }
+}
+
+// A task-list item is drawn as an ordinary item whose check box is labelled with the item's
+// own text (the extension's markup leaves it unlabelled).
+void labelTaskItem(cmark_node* item) {
+  const bool checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
+  auto* first = cmark_node_first_child(item);
+  std::string label;
+  if (first) appendText(first, label);
+  std::string box = "<input type=\"checkbox\" disabled=\"\"";
+  if (checked) box += " checked=\"\"";
+  box += " aria-label=\"" + escapeHtml(label) + "\" /> ";
+  cmark_node_set_syntax_extension(item, nullptr);
+  if (first && cmark_node_get_type(first) == CMARK_NODE_PARAGRAPH) {
+    auto* inlineBox = leafNode(CMARK_NODE_HTML_INLINE, box);
+    if (!cmark_node_prepend_child(first, inlineBox)) cmark_node_free(inlineBox);
+  } else {
+    auto* blockBox = leafNode(CMARK_NODE_HTML_BLOCK, box);
+    if (!cmark_node_prepend_child(item, blockBox)) cmark_node_free(blockBox);
+  }
+}
+
+bool isTaskItem(cmark_node* item) {
+  auto* extension = cmark_node_get_syntax_extension(item);
+  return extension && extension == cmark_find_syntax_extension("tasklist");
 }
 
 struct IterFree {
@@ -125,7 +177,7 @@ struct IterFree {
 }  // namespace
 
 void makeTreeSafe(cmark_node* root) {
-  std::vector<cmark_node*> rawHtml, links, images;
+  std::vector<cmark_node*> rawHtml, links, images, taskItems;
   {
     std::unique_ptr<cmark_iter, IterFree> iter(cmark_iter_new(root));
     int imageDepth = 0;  // a link inside an image description only adds to the image's alt text
@@ -144,6 +196,9 @@ void makeTreeSafe(cmark_node* root) {
         case CMARK_NODE_LINK:
           if (event == CMARK_EVENT_ENTER && imageDepth == 0) links.push_back(node);
           break;
+        case CMARK_NODE_ITEM:
+          if (event == CMARK_EVENT_ENTER && isTaskItem(node)) taskItems.push_back(node);
+          break;
         default:
           break;
       }
@@ -158,6 +213,7 @@ void makeTreeSafe(cmark_node* root) {
   for (auto* node : images)
     if (!isAllowedLinkAddress(textOf(cmark_node_get_url(node)))) cmark_node_set_url(node, "");
   for (auto* node : links) rewriteLink(node);
+  for (auto* node : taskItems) labelTaskItem(node);
 }
 
 }  // namespace tavrel

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { buildDir, demoPassword, launchBrowser, root, startServices } from "./services.mjs";
+import { assertAccessible, buildDir, demoPassword, launchBrowser, root, startServices } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const wide = { width: 1100, height: 800 };
@@ -66,11 +66,12 @@ async function signOut(page) {
 
 test("a guest opening the feed lands on sign-in", async () => {
   const tab = await openTab("/feed");
-  await waitForRoute(tab.page, "/auth");
+  await waitForRoute(tab.page, "/auth?next=%2Ffeed");
   await tab.page.getByRole("heading", { name: "Sign in" }).waitFor();
   await tab.page.getByText("Welcome back").waitFor();
   await tab.page.locator("[data-sandbox-recaptcha]").waitFor();
   await shoot(tab.page, "sign-in");
+  await assertAccessible(tab.page, "sign-in");
 
   // Without the check nothing is sent.
   await tab.page.getByLabel("Email").fill("demo@tavrel.test");
@@ -84,6 +85,14 @@ test("a guest opening the feed lands on sign-in", async () => {
   await tab.page.getByText("Invalid credentials. Please check the email and password.").waitFor();
   await tab.page.locator(".entry-form [data-sandbox-recaptcha]:not([data-state])").waitFor();
   assert.equal(await tab.page.locator('script[src*="/recaptcha/api.js"]').count(), 1);
+
+  // Signed in, the guest is back on the page they asked for.
+  await tab.page.getByLabel("Password").fill(demoPassword);
+  await passHumanCheck(tab.page);
+  await tab.page.getByRole("button", { name: "Sign in", exact: true }).click();
+  await waitForRoute(tab.page, "/feed");
+  await tab.page.locator("#sidebar a[aria-current=page]", { hasText: "AI Feed" }).waitFor();
+  await signOut(tab.page);
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });
@@ -99,6 +108,7 @@ test("signing up through the form reaches onboarding, then the chat with the sid
   await page.getByLabel("Email").fill(`form-${Date.now()}@tavrel.test`);
   await page.getByLabel("Password").fill("form-password-1");
   await shoot(page, "create-account");
+  await assertAccessible(page, "create-account");
   await passHumanCheck(page);
   await page.getByRole("button", { name: "Create account", exact: true }).click();
 
@@ -108,8 +118,15 @@ test("signing up through the form reaches onboarding, then the chat with the sid
   assert.equal(await next.isDisabled(), true);
   await page.getByPlaceholder("Acme Corp").fill("Form Co");
   await shoot(page, "onboarding-1");
+  await assertAccessible(page, "onboarding step 1");
   await next.click();
   await page.getByRole("heading", { name: "Tell me what your company does" }).waitFor();
+  assert.equal(
+    await page.evaluate(() => document.activeElement?.getAttribute("aria-label")),
+    "What your company does",
+    "the second step takes the focus",
+  );
+  await assertAccessible(page, "onboarding step 2");
   await page.getByPlaceholder("We manufacture widgets and sell them online...").fill("We make forms.");
   await shoot(page, "onboarding-2");
   await page.getByRole("button", { name: "Get Started" }).click();
@@ -120,10 +137,12 @@ test("signing up through the form reaches onboarding, then the chat with the sid
   await page.getByRole("group", { name: /^AI usage \d+ percent$/ }).waitFor();
   await page.getByText(/^Build: /).waitFor();
   await shoot(page, "frame");
+  await assertAccessible(page, "the frame on the chat");
 
   await sidebar.getByRole("link", { name: "AI Feed" }).click();
   await waitForRoute(page, "/feed");
   await sidebar.locator("a[aria-current=page]", { hasText: "AI Feed" }).waitFor();
+  await assertAccessible(page, "a placeholder page");
   await signOut(page);
   await page.getByRole("heading", { name: "Sign in" }).waitFor();
   assert.deepEqual(tab.errors, []);
@@ -135,6 +154,7 @@ test("the registration conversation creates the account and signs in", async () 
   const { page } = tab;
   await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
   await shoot(page, "registration-check");
+  await assertAccessible(page, "the registration check");
   // Once the check passed the conversation starts and the overlay goes.
   // click, not check: the box leaves the page once the check passes, before its state can be read
   await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").click();
@@ -155,6 +175,7 @@ test("the registration conversation creates the account and signs in", async () 
   assert.equal(await answer.getAttribute("type"), "password");
   assert.equal(await answer.getAttribute("placeholder"), "Password (at least 8 characters)");
   await shoot(page, "registration-conversation");
+  await assertAccessible(page, "the registration conversation");
   await answer.fill("a-password-of-20-chr");
   await page.getByRole("button", { name: "Send" }).click();
   await page.getByText("••••••••••••", { exact: true }).waitFor();
@@ -183,6 +204,7 @@ test("a narrow window shows the header and the drawer", async () => {
   await page.locator(".narrow-header .meter-badge").waitFor();
   assert.equal(await page.locator("#sidebar").isVisible(), false);
   await page.screenshot({ path: join(artifacts, "narrow-header-375x800.png") });
+  await assertAccessible(page, "the narrow header");
 
   await menu.click();
   const close = page.getByRole("button", { name: "Close navigation" });
@@ -191,6 +213,11 @@ test("a narrow window shows the header and the drawer", async () => {
   const drawer = await page.locator("#sidebar").boundingBox();
   assert.ok(drawer && drawer.x >= 0 && drawer.width <= 375 * 0.85 + 1, JSON.stringify(drawer));
   await page.screenshot({ path: join(artifacts, "narrow-drawer-375x800.png") });
+  await assertAccessible(page, "the open drawer");
+  // Tab from the drawer's last control comes back to its first.
+  await page.getByRole("button", { name: "Sign out" }).focus();
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Close navigation");
 
   // A move closes the drawer.
   await page.locator("#sidebar").getByRole("link", { name: "History" }).click();

@@ -7,7 +7,15 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, root, sandboxControl, signInToChat, startServices } from "./services.mjs";
+import {
+  assertAccessible,
+  buildDir,
+  launchBrowser,
+  root,
+  sandboxControl,
+  signInToChat,
+  startServices,
+} from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const waitMs = 15000;
@@ -108,6 +116,7 @@ test("a question streams in with the working row and ends as an answer with its 
       .or(page.getByText(/^What should we look at for/))
       .waitFor();
     await page.screenshot({ path: join(artifacts, "chat-empty-1100x800.png") });
+    await assertAccessible(page, "the empty chat");
     const box = page.getByLabel("Message", { exact: true });
     await box.fill("How many orders");
     await box.press("Shift+Enter");
@@ -134,6 +143,7 @@ test("a question streams in with the working row and ends as an answer with its 
     await page.waitForFunction(() => /^#\/c\/[^/?]+$/.test(window.location.hash));
     assert.match(await page.locator(".chat-tokens").textContent(), /^[\d,.]+ tokens$/);
     await shoot(page, "chat-answer");
+    await assertAccessible(page, "the chat with an answer");
     assert.deepEqual(tab.errors, []);
   }));
 
@@ -157,6 +167,7 @@ test("an attached CSV is asked about: the decision card, then the answer", () =>
     await card.getByText("What should I do with orders.csv?").waitFor();
     assert.equal(await page.locator(".staged-chip").count(), 0, "the files went with the question");
     await shoot(page, "chat-decision");
+    await assertAccessible(page, "the decision card");
     await card.getByRole("button", { name: /^Just look at it/ }).click();
 
     await page.locator(".conversation-list > .message-row.user", { hasText: "Just look at it" }).waitFor();
@@ -293,5 +304,126 @@ test("hostile answers are shown as text and never run script in the page", () =>
     }
     await shoot(page, "chat-hostile");
     assert.deepEqual(tab.dialogs, []);
+    assert.deepEqual(tab.errors, []);
+  }));
+
+// An answer stream of `text` in `pieces` tokens, as the service sends it.
+function answerStream(text, pieces = 40) {
+  const block = (event, payload) => `event: ${event}\ndata: ${JSON.stringify(payload)}\n\n`;
+  const size = Math.ceil(text.length / pieces);
+  const tokens = [];
+  for (let at = 0; at < text.length; at += size) tokens.push(block("token", { content: text.slice(at, at + size) }));
+  return [block("thinking", { type: "thinking" }), ...tokens, block("done", { usage: { totalTokens: 9 } })].join("");
+}
+
+const scriptAnswer = (text) =>
+  control("script", {
+    path: "/api/ai/chat",
+    method: "POST",
+    responses: [{ status: 200, headers: { "Content-Type": "text/event-stream" }, bodyText: answerStream(text) }],
+  });
+
+// How far the conversation's end is below what shows.
+const belowEnd = (page) =>
+  page.locator(".chat-scroll").evaluate((area) => area.scrollHeight - area.scrollTop - area.clientHeight);
+
+const longAnswer = [
+  "Here is the breakdown[^src].",
+  ...Array.from({ length: 40 }, (_, index) => `Paragraph ${index + 1} of the breakdown, with enough words to fill a line.`),
+  "| Region | Orders |\n|:--|--:|\n| North | 520 |\n| South | 75 |",
+  "- [ ] Check the South\n- [x] Count the North",
+  "See [the report](report.html), [sign in](//attacker.example/login), [mail ops](mailto:ops@example.com) and [the details](#details).",
+  "[^src]: Orders table, last month.",
+].join("\n\n");
+
+test("a long answer is followed to its very end and drawn as written; its links never move the app", () =>
+  step("follow", async (page) => {
+    await newChat(page);
+    await scriptAnswer(longAnswer);
+    await ask(page, "Break down the orders");
+    const answer = await finishedAnswer(page, 1);
+    await page.waitForFunction(() => {
+      const area = document.querySelector(".chat-scroll");
+      return area.scrollHeight - area.scrollTop - area.clientHeight <= 1;
+    });
+    assert.equal(await page.locator(".jump-latest").count(), 0);
+
+    // The table keeps its columns' alignment; task items are labelled boxes without bullets.
+    await answer.locator("td").first().waitFor();
+    const cells = await answer
+      .locator("td")
+      .evaluateAll((all) => all.map((cell) => getComputedStyle(cell).textAlign.replace(/^-webkit-/, "")));
+    assert.deepEqual(cells, ["left", "right", "left", "right"]);
+    const tasks = await answer.locator("li:has(input[type=checkbox])").evaluateAll((items) =>
+      items.map((item) => [getComputedStyle(item).listStyleType, item.querySelector("input").getAttribute("aria-label")]),
+    );
+    assert.deepEqual(tasks, [
+      ["none", "Check the South"],
+      ["none", "Count the North"],
+    ]);
+
+    // Only the mail link has an address; it opens outside the app's tab.
+    const links = await answer.locator(".markdown a[href]").evaluateAll((all) => all.map((link) => [link.textContent, link.target]));
+    assert.deepEqual(links, [["mail ops", "_blank"]]);
+    const hash = await page.evaluate(() => window.location.hash);
+    await answer.locator("p", { hasText: "See the report, sign in" }).click();
+    await answer.getByRole("link", { name: "the details" }).click();
+    await answer.locator("sup a").click();
+    await page.waitForFunction(() => {
+      const note = document.querySelector(".message-row .footnotes li");
+      const area = document.querySelector(".chat-scroll").getBoundingClientRect();
+      const box = note.getBoundingClientRect();
+      return box.top >= area.top && box.bottom <= area.bottom;
+    });
+    assert.equal(await page.evaluate(() => document.activeElement?.closest(".footnotes") !== null), true);
+    assert.equal(await page.evaluate(() => window.location.hash), hash, "the route stays");
+    await page.locator(".message-row.assistant").last().waitFor();
+    await assertAccessible(page, "an answer with a table, a task list, footnotes and links");
+    assert.deepEqual(tab.errors, []);
+  }));
+
+test("a reader who scrolled up is left there with a jump to the latest", () =>
+  step("scrolled-up", async (page) => {
+    await control("agent/script", { responses: [{ delayMs: 150 }] });
+    await ask(page, "And the month before?");
+    await page.locator(".working-row").waitFor();
+    await page.locator(".chat-scroll").evaluate((area) => {
+      area.scrollTop = 0;
+    });
+    await page.getByRole("button", { name: "Jump to latest" }).waitFor();
+    await finishedAnswer(page, 2);
+    assert.equal(await page.locator(".chat-scroll").evaluate((area) => area.scrollTop), 0);
+    await page.getByRole("button", { name: "Jump to latest" }).click();
+    await page.locator(".jump-latest").waitFor({ state: "detached" });
+    assert.ok((await belowEnd(page)) <= 1);
+    assert.deepEqual(tab.errors, []);
+  }));
+
+test("every level of the usage meter and the notice banner are readable", () =>
+  step("levels", async (page) => {
+    for (const [level, percentage, throttled] of [
+      ["warning", 75, false],
+      ["critical", 92, false],
+      ["exceeded", 100, true],
+    ]) {
+      await control("script", {
+        path: "/api/ai/usage",
+        method: "GET",
+        responses: [
+          {
+            status: 200,
+            body: { tokensUsed: percentage * 1000, tokenLimit: 100000, percentage, throttled, accountType: "free" },
+          },
+        ],
+      });
+      await page.reload();
+      await page.locator(`.meter.level-${level}`).waitFor();
+      await assertAccessible(page, `the ${level} meter`);
+    }
+    await page.evaluate(() => {
+      window.location.hash = "#/c/no-such-conversation";
+    });
+    await page.locator(".chat-notice").waitFor();
+    await assertAccessible(page, "the notice banner");
     assert.deepEqual(tab.errors, []);
   }));

@@ -1,7 +1,8 @@
 // The programs a browser test drives: a tavrel-sandbox with the demo seed and tavrel-agent in
 // web host mode on it, each on a free port with its own temporary folders.
+import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
@@ -143,4 +144,26 @@ export async function signInToChat(page, services) {
   // click, not check: the box leaves the page once the check passes, before its state can be read
   await page.locator(".composer-check [data-sandbox-recaptcha] input[type=checkbox]").click();
   await page.locator(".composer-check").waitFor({ state: "detached" });
+}
+
+const axeSource = readFileSync(createRequire(join(root, "web/package.json")).resolve("axe-core/axe.min.js"), "utf8");
+
+/**
+ * Runs axe-core on the page as it is now and fails on any serious or critical violation. The
+ * checker is evaluated through the browser's own debugging channel, so the page's
+ * Content-Security-Policy (which refuses inline script) does not stop it.
+ */
+export async function assertAccessible(page, screen) {
+  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(axeSource);
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations
+      .filter((violation) => violation.impact === "serious" || violation.impact === "critical")
+      .map((violation) => ({
+        rule: violation.id,
+        impact: violation.impact,
+        nodes: violation.nodes.map((node) => `${node.target.join(" ")}: ${node.failureSummary}`),
+      }));
+  });
+  assert.deepEqual(violations, [], `accessibility of ${screen}`);
 }

@@ -1,5 +1,5 @@
 import { ArrowRight, TriangleAlert } from "lucide-preact";
-import { useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { useSlice, useView } from "../ui/ViewContext";
 import type { OnboardingState } from "./AccountStates";
 
@@ -9,6 +9,10 @@ export function OnboardingPage() {
   const view = useView();
   const [companyName, setCompanyName] = useState("");
   const [description, setDescription] = useState("");
+  // Each step's field takes the focus when the step appears (autofocus acts on page load only).
+  const field = useRef<HTMLInputElement & HTMLTextAreaElement>(null);
+  const step = page?.step;
+  useEffect(() => field.current?.focus(), [step]);
   if (!page) return null;
 
   return (
@@ -35,7 +39,7 @@ export function OnboardingPage() {
                 aria-label="Company name"
                 placeholder="Acme Corp"
                 value={companyName}
-                autoFocus
+                ref={field}
                 onInput={(event) => setCompanyName(event.currentTarget.value)}
               />
               <button type="submit" class="button primary full" disabled={!companyName.trim()}>
@@ -58,7 +62,7 @@ export function OnboardingPage() {
                 aria-label="What your company does"
                 placeholder="We manufacture widgets and sell them online..."
                 value={description}
-                autoFocus
+                ref={field}
                 onInput={(event) => setDescription(event.currentTarget.value)}
               />
               <button type="submit" class="button primary full" disabled={!description.trim() || page.busy}>

@@ -1,6 +1,7 @@
 import { Copy, ExternalLink } from "lucide-preact";
 import type { MessageView } from "./ChatStates";
 import { DatasetCard } from "./DatasetCard";
+import { onAnswerActivate } from "./answerJumps";
 import { MessageFrame } from "./MessageFrame";
 import { RichResponseBox } from "./RichResponseBox";
 import { useChatIntent } from "./useChatIntent";
@@ -34,7 +35,12 @@ export function ChatMessageRow({ message, index }: ChatMessageRowProps) {
     <MessageFrame role={message.role} error={message.error} actions={actions}>
       {assistant ? (
         // The only HTML the view inserts: the core renders the Markdown and removes raw HTML and unsafe links.
-        <div class="markdown message-body" dangerouslySetInnerHTML={{ __html: message.html ?? "" }} />
+        <div
+          class="markdown message-body"
+          onClick={onAnswerActivate}
+          onKeyDown={onAnswerActivate}
+          dangerouslySetInnerHTML={{ __html: message.html ?? "" }}
+        />
       ) : (
         <p class="message-text message-body">{message.text ?? ""}</p>
       )}

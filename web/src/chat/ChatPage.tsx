@@ -1,5 +1,5 @@
-import { RotateCcw } from "lucide-preact";
-import { useCallback, useEffect, useRef } from "preact/hooks";
+import { ArrowDown, RotateCcw } from "lucide-preact";
+import { useEffect } from "preact/hooks";
 import { useSlice } from "../ui/ViewContext";
 import { ChatHeader } from "./ChatHeader";
 import type { ChatPageState } from "./ChatStates";
@@ -14,6 +14,7 @@ import { MessageList } from "./MessageList";
 import { NoticeBanner } from "./NoticeBanner";
 import { SecureIntegrationForm } from "./SecureIntegrationForm";
 import { useChatIntent } from "./useChatIntent";
+import { useFollowScroll } from "./useFollowScroll";
 
 function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageState["cards"]["interaction"]> }) {
   if (!interaction.form) return <InteractionCard card={interaction} />;
@@ -25,36 +26,53 @@ function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageSta
 export function ChatPage() {
   const page = useSlice<ChatPageState>("page.chat");
   const intent = useChatIntent();
-  const end = useRef<HTMLDivElement>(null);
-  const scrollToEnd = useCallback(() => end.current?.scrollIntoView({ behavior: "smooth", block: "end" }), []);
+  const { scroller, behind, follow, jumpToLatest, onScroll } = useFollowScroll();
   const cards = page?.cards;
-  // A card that appears (often a moment after the message that brought it) is scrolled into view too.
-  useEffect(scrollToEnd, [Boolean(cards?.decision), Boolean(cards?.importChoice), Boolean(cards?.interaction)]);
+  // A card or the Regenerate button that appears (often a moment after the message that brought
+  // it) is followed too.
+  useEffect(follow, [
+    Boolean(cards?.decision),
+    Boolean(cards?.importChoice),
+    Boolean(cards?.interaction),
+    Boolean(cards?.regenerate),
+  ]);
+  // The reader's own send brings them back to the latest.
+  const busy = page?.composer.busy ?? false;
+  useEffect(() => {
+    if (busy) jumpToLatest();
+  }, [busy]);
   if (!page || !cards) return null;
   return (
     <div class="chat-page">
       <ChatHeader header={page.header} />
       {page.notice && <NoticeBanner notice={page.notice} />}
-      <div class="chat-scroll">
+      <div class="chat-scroll" ref={scroller} onScroll={onScroll}>
         {page.empty ? (
           <EmptyChat empty={page.empty} />
         ) : (
           <div class="chat-column conversation-list">
-            <MessageList onChange={scrollToEnd} />
+            <MessageList onChange={follow} />
             {cards.decision && <DecisionCard card={cards.decision} />}
             {cards.importChoice && <ImportChoiceCard card={cards.importChoice} />}
             {cards.interaction && <InteractionArea interaction={cards.interaction} />}
-            <LiveArea onChange={scrollToEnd} />
+            <LiveArea onChange={follow} />
             {cards.regenerate && (
               <button type="button" class="button small regenerate" onClick={() => intent("regenerate")}>
                 <RotateCcw size={14} aria-hidden="true" />
                 Regenerate
               </button>
             )}
-            <div ref={end} class="chat-end" />
           </div>
         )}
       </div>
+      {behind && !page.empty && (
+        <div class="chat-jump">
+          <button type="button" class="button small jump-latest" onClick={jumpToLatest}>
+            <ArrowDown size={14} aria-hidden="true" />
+            Jump to latest
+          </button>
+        </div>
+      )}
       <Composer composer={page.composer} />
       <DropOverlay />
     </div>

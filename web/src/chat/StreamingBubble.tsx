@@ -2,6 +2,7 @@ import { memo } from "preact/compat";
 import { useRef } from "preact/hooks";
 import { useSlice } from "../ui/ViewContext";
 import type { BubbleBlockSlice, ChatLiveState } from "./ChatStates";
+import { onAnswerActivate } from "./answerJumps";
 import { MessageFrame } from "./MessageFrame";
 
 // A block whose HTML is unchanged is skipped, so one display frame redraws only the blocks that grew.
@@ -22,7 +23,13 @@ function SettledBlock({ slice }: { slice: string }) {
 export function StreamingBubble({ live }: { live: ChatLiveState }) {
   return (
     <MessageFrame role="assistant">
-      <div class="markdown message-body streaming" aria-live="polite" aria-busy="true">
+      <div
+        class="markdown message-body streaming"
+        aria-live="polite"
+        aria-busy="true"
+        onClick={onAnswerActivate}
+        onKeyDown={onAnswerActivate}
+      >
         {live.bubble.map((block) =>
           typeof block === "number" ? (
             <SettledBlock key={block} slice={live.settledSlices + block} />

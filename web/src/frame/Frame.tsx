@@ -8,6 +8,23 @@ import { NarrowHeader } from "./NarrowHeader";
 import { pageComponents } from "./pageComponents";
 import { Sidebar } from "./Sidebar";
 
+const focusable = "a[href], button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex='-1'])";
+
+// Tab from the drawer's last control goes to its first, Shift+Tab from its first to its last, and
+// a Tab from outside it comes back in.
+function keepFocusIn(drawer: HTMLElement | null, event: KeyboardEvent) {
+  const controls = Array.from(drawer?.querySelectorAll<HTMLElement>(focusable) ?? []);
+  if (!drawer || controls.length === 0) return;
+  const first = controls[0];
+  const last = controls[controls.length - 1];
+  const active = document.activeElement;
+  const inside = active instanceof Node && drawer.contains(active);
+  if (!inside || (event.shiftKey ? active === first : active === last)) {
+    event.preventDefault();
+    (event.shiftKey ? last : first).focus();
+  }
+}
+
 function Framed({ chrome, onChat, children }: { chrome: ChromeState; onChat: boolean; children: ComponentChildren }) {
   const route = useObservable(useView().route);
   const [drawerOpen, setDrawerOpen] = useState(false);
@@ -17,17 +34,19 @@ function Framed({ chrome, onChat, children }: { chrome: ChromeState; onChat: boo
 
   useEffect(() => setDrawerOpen(false), [route]);
 
-  // Focus follows the drawer: into it when it opens, back to the menu button when it closes.
+  // Focus follows the drawer: into it when it opens, kept inside while it is open, back to the
+  // menu button when it closes.
   useEffect(() => {
     if (drawerOpen) closeButton.current?.focus();
     else if (wasOpen.current) menuButton.current?.focus();
     wasOpen.current = drawerOpen;
     if (!drawerOpen) return undefined;
-    const closeOnEscape = (event: KeyboardEvent) => {
+    const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") setDrawerOpen(false);
+      else if (event.key === "Tab") keepFocusIn(document.getElementById("sidebar"), event);
     };
-    document.addEventListener("keydown", closeOnEscape);
-    return () => document.removeEventListener("keydown", closeOnEscape);
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
   }, [drawerOpen]);
 
   const close = () => setDrawerOpen(false);

@@ -1,0 +1,46 @@
+import { useCallback, useRef, useState } from "preact/hooks";
+
+// How far from the bottom a reader still counts as reading the latest.
+const atBottomPx = 40;
+
+export interface FollowScroll {
+  /** The ref for the scrolling element. */
+  scroller: { current: HTMLDivElement | null };
+  /** The reader has scrolled up, away from the latest. */
+  behind: boolean;
+  /** Called after the content changed: keeps the end in view while the reader is there. */
+  follow: () => void;
+  /** Goes to the end and follows it again. */
+  jumpToLatest: () => void;
+  onScroll: () => void;
+}
+
+/**
+ * Keeps the end of a growing conversation in view while the reader is at the bottom, and leaves
+ * them where they are once they scroll up. The scroll is immediate: a smooth one falls behind an
+ * answer that grows every frame.
+ */
+export function useFollowScroll(): FollowScroll {
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const following = useRef(true);
+  const [behind, setBehind] = useState(false);
+  const toEnd = () => {
+    const element = scroller.current;
+    if (element) element.scrollTop = element.scrollHeight - element.clientHeight;
+  };
+  const follow = useCallback(() => {
+    if (following.current) toEnd();
+  }, []);
+  const jumpToLatest = useCallback(() => {
+    following.current = true;
+    setBehind(false);
+    toEnd();
+  }, []);
+  const onScroll = useCallback(() => {
+    const element = scroller.current;
+    if (!element) return;
+    following.current = element.scrollHeight - element.scrollTop - element.clientHeight <= atBottomPx;
+    setBehind(!following.current);
+  }, []);
+  return { scroller, behind, follow, jumpToLatest, onScroll };
+}
