@@ -83,9 +83,9 @@ Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm fo
     if (!ticket.current()) co_return;
     if (mode == Mode::SignIn) {
       try {
-        const bool member =
+        const auto membership =
             co_await firstMembership(context_.account(), stringField(account, "$id").value_or(""));
-        destination = member ? returnPath_ : "/onboarding";
+        destination = membership ? returnPath_ : "/onboarding";
       } catch (const ApiError& e) {
         // Not knowing is not "no workspace": the guard of the page asked for shows the failure
         // and a retry.
