@@ -26,7 +26,7 @@ json registrationRequest(const SignInForm& form, const std::string& captchaToken
 }
 
 SignInPage::SignInPage(PageContext& context)
-    : context_(context), humanCheck_(context, true), tasks_(context.executor()) {
+    : context_(context), humanCheck_(context, true), tasks_(context.windowTasks()) {
   publish();
   tasks_.spawn(leaveWhenSignedIn(tasks_.ticket()));
 }

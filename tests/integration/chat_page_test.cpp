@@ -725,7 +725,8 @@ using ChatWindowTest = ChatFixture;
 
 TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
   ViewEnd end;
-  Window window(*app, end, HostKind::Desktop);
+  auto owned = Window::open(*app, end, HostKind::Desktop);
+  auto& window = *owned;
   const auto from = [&](json message) { window.receive(message.dump()); };
   const auto shown = [&](const std::function<bool()>& done) {
     return waitFor([&] {

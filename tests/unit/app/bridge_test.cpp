@@ -4,6 +4,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 
 #include "core/app/window.hpp"
+#include "core/platform/base64.hpp"
 #include "tests/support/run_loop.hpp"
 
 namespace tavrel {
@@ -78,7 +79,13 @@ TEST(StatePublisher, ABurstReachesTheViewAsOneMessagePerAckEndingOnTheLastValue)
 }
 
 struct WindowFixture : ::testing::Test {
-  WindowFixture() : app(io, config(), credentials, clock), window(app, view, HostKind::WebHost) {}
+  WindowFixture()
+      : app(io, config(), credentials, clock), window(Window::open(app, view, HostKind::WebHost)) {}
+  // A closed window goes once its cancelled tasks have ended.
+  ~WindowFixture() override {
+    window.reset();
+    test::runReady(io);
+  }
   static Config config() {
     Config c;
     c.apiUrl = "https://api.tavrel.test/api";
@@ -86,14 +93,14 @@ struct WindowFixture : ::testing::Test {
     c.portalUrl = "https://app.tavrel.test";
     return c;
   }
-  void fromView(const json& message) { window.receive(message.dump()); }
+  void fromView(const json& message) { window->receive(message.dump()); }
 
   asio::io_context io;
   ManualClock clock;
   MemoryCredentialStore credentials;
   App app;
   RecordingChannel view;
-  Window window;
+  Window::Ptr window;
 };
 
 TEST_F(WindowFixture, RoutesResolveAndUnknownOnesAreReplaced) {
@@ -111,8 +118,8 @@ TEST_F(WindowFixture, RoutesResolveAndUnknownOnesAreReplaced) {
        }) {
     view.take();
     fromView({{"type", "route"}, {"path", path}, {"query", json::object()}});
-    EXPECT_EQ(window.route().path, shown) << path;
-    EXPECT_EQ(window.route().page, page) << path;
+    EXPECT_EQ(window->route().path, shown) << path;
+    EXPECT_EQ(window->route().page, page) << path;
     bool navigated = false;
     for (const auto& m : view.sent) navigated |= m["type"] == "navigate";
     EXPECT_EQ(navigated, std::string_view(path) != shown) << path;
@@ -122,13 +129,13 @@ TEST_F(WindowFixture, RoutesResolveAndUnknownOnesAreReplaced) {
 TEST_F(WindowFixture, MalformedMessagesAreIgnored) {
   for (const char* text : {"", "not json", "[1,2]", "{\"type\":42}", "{\"type\":\"reply\",\"id\":\"x\"}",
                            "{\"type\":\"fetchChunk\",\"id\":99,\"base64\":\"@@\"}"})
-    EXPECT_NO_THROW(window.receive(text)) << text;
+    EXPECT_NO_THROW(window->receive(text)) << text;
 }
 
 TEST_F(WindowFixture, RequestsAwaitTheViewsReply) {
   std::optional<json> answer;
   std::string failure;
-  asio::co_spawn(io, window.requests().ask("confirm", {{"message", "Delete?"}}),
+  asio::co_spawn(io, window->requests().ask("confirm", {{"message", "Delete?"}}),
                  [&](std::exception_ptr e, json v) {
                    if (e) {
                      try {
@@ -149,7 +156,7 @@ TEST_F(WindowFixture, RequestsAwaitTheViewsReply) {
   EXPECT_EQ(*answer, true);
 
   answer.reset();
-  asio::co_spawn(io, window.requests().ask("clipboard", {{"text", "x"}}), [&](std::exception_ptr e, json) {
+  asio::co_spawn(io, window->requests().ask("clipboard", {{"text", "x"}}), [&](std::exception_ptr e, json) {
     try {
       if (e) std::rethrow_exception(e);
     } catch (const ViewRequestError& error) {
@@ -171,7 +178,7 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
                         .url = "https://elsewhere.test/x",
                         .body = requestBody("{}"),
                         .credentials = "include"};
-    response = co_await window.services().fetch.fetch(std::move(request));
+    response = co_await window->services().fetch.fetch(std::move(request));
     while (auto chunk = co_await response.body->read()) body += *chunk;
     done = true;
   };
@@ -198,7 +205,7 @@ TEST_F(WindowFixture, TheViewsFetchStreamsTheBodyAndCanBeCancelled) {
   // Cancelling the awaiting coroutine tells the view to abort.
   asio::cancellation_signal signal;
   std::string failure;
-  asio::co_spawn(io, window.services().fetch.fetch(HttpRequest{.url = "https://elsewhere.test/slow"}),
+  asio::co_spawn(io, window->services().fetch.fetch(HttpRequest{.url = "https://elsewhere.test/slow"}),
                  asio::bind_cancellation_slot(signal.slot(), [&](std::exception_ptr e, HttpResponse) {
                    try {
                      if (e) std::rethrow_exception(e);
@@ -220,7 +227,7 @@ TEST_F(WindowFixture, OnlyANewPageLoadDropsWhatWaitsOnTheView) {
   int failed = 0;
   auto count = [&](std::exception_ptr e, json) { failed += e ? 1 : 0; };
   fromView({{"type", "hello"}, {"pageId", "a"}, {"sizeClass", "wide"}});
-  asio::co_spawn(io, window.requests().ask("confirm", {{"message", "Leave?"}}), count);
+  asio::co_spawn(io, window->requests().ask("confirm", {{"message", "Leave?"}}), count);
   test::runReady(io);
   fromView({{"type", "hello"}, {"pageId", "a"}, {"sizeClass", "narrow"}});  // a resize
   test::runReady(io);
@@ -232,7 +239,7 @@ TEST_F(WindowFixture, OnlyANewPageLoadDropsWhatWaitsOnTheView) {
 TEST_F(WindowFixture, PickedFilesComeWithTheBytesHandedOver) {
   std::vector<Window::ViewFile> files;
   bool done = false;
-  asio::co_spawn(io, window.chooseFiles(true),
+  asio::co_spawn(io, window->chooseFiles(true),
                  [&](std::exception_ptr e, std::vector<Window::ViewFile> picked) {
                    EXPECT_FALSE(e);
                    files = std::move(picked);
@@ -242,9 +249,9 @@ TEST_F(WindowFixture, PickedFilesComeWithTheBytesHandedOver) {
   auto request = view.take().at(0);
   EXPECT_EQ(request["kind"], "chooseFiles");
   const auto id = request["id"].get<std::uint64_t>();
-  window.receiveFile(id + 7, 0, "stray");  // nobody asked: dropped
-  window.receiveFile(id, 1, "b,2\n");
-  window.receiveFile(id, 0, "a,1\n");
+  window->receiveFile(id + 7, 0, "stray");  // nobody asked: dropped
+  window->receiveFile(id, 1, "b,2\n");
+  window->receiveFile(id, 0, "a,1\n");
   fromView({{"type", "reply"},
             {"id", id},
             {"value", json::array({{{"name", "a.csv"}, {"type", "text/csv"}, {"size", 4}},
@@ -258,7 +265,7 @@ TEST_F(WindowFixture, PickedFilesComeWithTheBytesHandedOver) {
 }
 
 TEST_F(WindowFixture, ClosingAWindowFailsWhatWaitsOnItsView) {
-  auto closing = std::make_unique<Window>(app, view, HostKind::WebHost);
+  auto closing = Window::open(app, view, HostKind::WebHost);
   int failed = 0;
   auto count = [&](std::exception_ptr e, auto&&...) { failed += e ? 1 : 0; };
   asio::co_spawn(io, closing->requests().ask("confirm", {{"message", "Leave?"}}), count);
@@ -267,6 +274,72 @@ TEST_F(WindowFixture, ClosingAWindowFailsWhatWaitsOnItsView) {
   test::runReady(io);
   closing.reset();
   ASSERT_TRUE(test::runUntil(io, [&] { return failed == 3; }));
+}
+
+// A signed-in tab that goes away (closed, reloaded, or its frame removed) while its pages wait
+// for the service: the browser answered the account check and keeps every other fetch waiting.
+TEST_F(WindowFixture, ATabThatGoesAwayMidRequestLeavesNothingRunning) {
+  // The browser's answer to a fetch it answers at all.
+  auto answerTo = [](const std::string& url) -> std::optional<json> {
+    if (url.ends_with("/v1/account")) return json{{"$id", "u1"}, {"email", "demo@tavrel.test"}};
+    if (url.find("/user_organisations/documents") != std::string::npos)
+      return json{{"total", 1}, {"documents", {{{"user_id", "u1"}, {"organisation_id", "o1"}}}}};
+    return std::nullopt;
+  };
+  // Answers the fetches it knows until none is left to answer; returns how many still wait.
+  auto browse = [&] {
+    std::size_t waiting = 0;
+    for (bool answered = true; answered;) {
+      answered = false;
+      test::runReady(io);
+      for (const auto& message : view.take()) {
+        if (message["type"] != "request" || message["kind"] != "fetch") continue;
+        const auto answer = answerTo(message["args"]["url"].get<std::string>());
+        if (!answer) {
+          ++waiting;
+          continue;
+        }
+        const auto id = message["id"];
+        fromView({{"type", "fetchHead"},
+                  {"id", id},
+                  {"status", 200},
+                  {"headers", json::array({json::array({"Content-Type", "application/json"})})}});
+        fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", base64Encode(answer->dump())}});
+        fromView({{"type", "fetchEnd"}, {"id", id}});
+        answered = true;
+      }
+    }
+    return waiting;
+  };
+  struct Case {
+    const char* name;
+    const char* path;
+    bool reloadFirst;  // a new page load fails what waits before the tab goes
+  };
+  for (auto [name, path, reloadFirst] : std::initializer_list<Case>{
+           {"while the guard checks", "/auth-pending", false},
+           {"on the chat, its frame and meter waiting", "/", false},
+           {"on another guarded page", "/data", false},
+           {"after a new page load", "/", true},
+       }) {
+    window = Window::open(app, view, HostKind::WebHost);
+    fromView({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+    fromView({{"type", "route"}, {"path", std::string(path) == "/auth-pending" ? "/" : path}});
+    if (std::string(path) == "/auth-pending") {
+      test::runReady(io);  // the account check waits on the browser, unanswered
+    } else {
+      EXPECT_GT(browse(), 0u) << name;
+    }
+    if (reloadFirst) {
+      fromView({{"type", "hello"}, {"pageId", "p2"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+      test::runReady(io);
+    }
+    view.take();
+    window.reset();
+    test::runReady(io);
+    EXPECT_TRUE(view.take().empty()) << name;  // nothing reaches the tab once it is gone
+    EXPECT_EQ(clock.sleepers(), 0u) << name;   // the usage meter's wait ended with it
+  }
 }
 
 }  // namespace
