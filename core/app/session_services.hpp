@@ -15,7 +15,7 @@ struct SessionServices {
   // `shellHttp` is null off the desktop; `viewFetch` is the web view's own fetch.
   SessionServices(const Config& config, HttpTransport* shellHttp, HttpTransport& viewFetch,
                   CredentialStore& credentials, Clock& clock)
-      : fetch(shellHttp, viewFetch),
+      : fetch(shellHttp, viewFetch, clock),
         account(
             AccountServiceOptions{config.appwriteEndpoint, config.appwriteProject, config.appwriteDatabase},
             fetch, credentials),

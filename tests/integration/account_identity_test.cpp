@@ -205,7 +205,7 @@ class RecordingViewFetch final : public HttpTransport {
 
 TEST_F(AccountIdentityTest, AddressesOffTheAllowlistGoThroughTheViewsFetch) {
   RecordingViewFetch view;
-  RoutedFetch routed(&app->http(), view);
+  RoutedFetch routed(&app->http(), view, clock);
   HttpRequest request{.method = "POST",
                       .url = "https://elsewhere.test/data",
                       .body = requestBody(R"({"q":1})"),

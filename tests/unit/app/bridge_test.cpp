@@ -4,6 +4,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 
 #include "core/app/window.hpp"
+#include "core/chat/agent_stream.hpp"
 #include "core/platform/base64.hpp"
 #include "tests/support/run_loop.hpp"
 
@@ -94,6 +95,47 @@ struct WindowFixture : ::testing::Test {
     return c;
   }
   void fromView(const json& message) { window->receive(message.dump()); }
+  // The browser's side of a fetch: its head, its body in pieces, and its end.
+  void answerHead(const json& id, const std::string& contentType = "application/json") {
+    fromView({{"type", "fetchHead"},
+              {"id", id},
+              {"status", 200},
+              {"headers", json::array({json::array({"Content-Type", contentType})})}});
+  }
+  void answerPiece(const json& id, const std::string& text) {
+    fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", base64Encode(text)}});
+  }
+  void answerEnd(const json& id) { fromView({{"type", "fetchEnd"}, {"id", id}}); }
+  // Runs what is ready and answers the account, membership and token fetches of a signed-in
+  // user at once, until none is left; returns what else the view was sent since.
+  std::vector<json> browse() {
+    std::vector<json> rest;
+    for (bool answered = true; answered;) {
+      answered = false;
+      test::runReady(io);
+      for (auto& message : view.take()) {
+        const auto url = message["type"] == "request" && message["kind"] == "fetch"
+                             ? message["args"]["url"].get<std::string>()
+                             : std::string();
+        json body;
+        if (url.ends_with("/v1/account"))
+          body = {{"$id", "u1"}, {"email", "demo@tavrel.test"}};
+        else if (url.find("/user_organisations/documents") != std::string::npos)
+          body = {{"total", 1}, {"documents", {{{"user_id", "u1"}, {"organisation_id", "o1"}}}}};
+        else if (url.ends_with("/v1/account/jwts"))
+          body = {{"jwt", "t0k3n"}};
+        if (body.is_null()) {
+          rest.push_back(std::move(message));
+          continue;
+        }
+        answerHead(message["id"]);
+        answerPiece(message["id"], body.dump());
+        answerEnd(message["id"]);
+        answered = true;
+      }
+    }
+    return rest;
+  }
 
   asio::io_context io;
   ManualClock clock;
@@ -277,40 +319,9 @@ TEST_F(WindowFixture, ClosingAWindowFailsWhatWaitsOnItsView) {
 }
 
 // A signed-in tab that goes away (closed, reloaded, or its frame removed) while its pages wait
-// for the service: the browser answered the account check and keeps every other fetch waiting.
+// for the service: the browser answered the account check and the tokens, and keeps every other
+// fetch waiting.
 TEST_F(WindowFixture, ATabThatGoesAwayMidRequestLeavesNothingRunning) {
-  // The browser's answer to a fetch it answers at all.
-  auto answerTo = [](const std::string& url) -> std::optional<json> {
-    if (url.ends_with("/v1/account")) return json{{"$id", "u1"}, {"email", "demo@tavrel.test"}};
-    if (url.find("/user_organisations/documents") != std::string::npos)
-      return json{{"total", 1}, {"documents", {{{"user_id", "u1"}, {"organisation_id", "o1"}}}}};
-    return std::nullopt;
-  };
-  // Answers the fetches it knows until none is left to answer; returns how many still wait.
-  auto browse = [&] {
-    std::size_t waiting = 0;
-    for (bool answered = true; answered;) {
-      answered = false;
-      test::runReady(io);
-      for (const auto& message : view.take()) {
-        if (message["type"] != "request" || message["kind"] != "fetch") continue;
-        const auto answer = answerTo(message["args"]["url"].get<std::string>());
-        if (!answer) {
-          ++waiting;
-          continue;
-        }
-        const auto id = message["id"];
-        fromView({{"type", "fetchHead"},
-                  {"id", id},
-                  {"status", 200},
-                  {"headers", json::array({json::array({"Content-Type", "application/json"})})}});
-        fromView({{"type", "fetchChunk"}, {"id", id}, {"base64", base64Encode(answer->dump())}});
-        fromView({{"type", "fetchEnd"}, {"id", id}});
-        answered = true;
-      }
-    }
-    return waiting;
-  };
   struct Case {
     const char* name;
     const char* path;
@@ -328,7 +339,7 @@ TEST_F(WindowFixture, ATabThatGoesAwayMidRequestLeavesNothingRunning) {
     if (std::string(path) == "/auth-pending") {
       test::runReady(io);  // the account check waits on the browser, unanswered
     } else {
-      EXPECT_GT(browse(), 0u) << name;
+      EXPECT_FALSE(browse().empty()) << name;
     }
     if (reloadFirst) {
       fromView({{"type", "hello"}, {"pageId", "p2"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
@@ -339,6 +350,128 @@ TEST_F(WindowFixture, ATabThatGoesAwayMidRequestLeavesNothingRunning) {
     test::runReady(io);
     EXPECT_TRUE(view.take().empty()) << name;  // nothing reaches the tab once it is gone
     EXPECT_EQ(clock.sleepers(), 0u) << name;   // the usage meter's wait ended with it
+  }
+}
+
+// The fetch the view was asked for whose address ends in `path`, or null.
+json fetchOf(const std::vector<json>& sent, std::string_view path) {
+  for (const auto& message : sent)
+    if (message["type"] == "request" && message["kind"] == "fetch" &&
+        message["args"]["url"].get<std::string>().ends_with(path))
+      return message;
+  return json();
+}
+
+bool cancelled(const std::vector<json>& sent, const json& fetch) {
+  return std::any_of(sent.begin(), sent.end(), [&](const json& message) {
+    return message == json{{"type", "fetchCancel"}, {"id", fetch["id"]}};
+  });
+}
+
+// No call waits for ever: an ordinary call has a minute (more for a large body) for all of it,
+// and what runs out of time is cancelled in the view and reads as a timeout.
+TEST_F(WindowFixture, AnApiCallThatRunsOutOfTimeIsAbortedAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::size_t bodyBytes;    // of a POST; 0: a GET
+    bool headArrives;         // at 30 s, then the body stays silent
+    std::int64_t notYetMs;    // still waiting here
+    std::int64_t timedOutMs;  // timed out here
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"no answer", 0, false, 59'999, 60'000},
+           {"a head, then silence", 0, true, 59'999, 60'000},
+           {"an upload of 3.2 MB", 3'276'800, false, 159'999, 160'000},
+       }) {
+    std::optional<ApiError> failure;
+    bool done = false;
+    auto call = [&]() -> Task<void> {
+      try {
+        if (c.bodyBytes > 0) {
+          json upload{{"data", std::string(c.bodyBytes - 11, 'x')}};
+          co_await window->services().api.apiPost("/knowledge", std::move(upload));
+        } else {
+          co_await window->services().api.apiGet("/ai/usage");
+        }
+      } catch (const ApiError& e) {
+        failure = e;
+      }
+      done = true;
+    };
+    const auto start = clock.steadyMs();
+    asio::co_spawn(io, call(), asio::detached);
+    auto sent = browse();
+    const auto fetch = fetchOf(sent, c.bodyBytes > 0 ? "/knowledge" : "/ai/usage");
+    ASSERT_TRUE(fetch.is_object()) << c.name;
+    if (c.headArrives) {
+      clock.advance(std::chrono::milliseconds(30'000));
+      answerHead(fetch["id"]);
+      answerPiece(fetch["id"], "{\"tokens");
+    }
+    clock.advance(std::chrono::milliseconds(start + c.notYetMs - clock.steadyMs()));
+    sent = browse();
+    EXPECT_FALSE(done) << c.name;
+    clock.advance(std::chrono::milliseconds(start + c.timedOutMs - clock.steadyMs()));
+    sent = browse();
+    ASSERT_TRUE(done) << c.name;
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->message, "The Tavrel API did not answer in time. Try again.") << c.name;
+    EXPECT_EQ(failure->status, 0) << c.name;
+    EXPECT_EQ(failure->code, "TIMEOUT") << c.name;
+    EXPECT_TRUE(cancelled(sent, fetch)) << c.name;  // the view stops the transfer
+  }
+}
+
+// The agent's stream may run long while it keeps talking, but not fall silent for two minutes.
+TEST_F(WindowFixture, TheAgentStreamRunsLongButNotSilentLong) {
+  struct Case {
+    const char* name;
+    int pieces;        // one every 100 s after the head
+    bool thenSilence;  // else the stream ends
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"talks for 25 minutes, then ends", 15, false},
+           {"one piece, then two minutes of silence", 1, true},
+       }) {
+    std::string answer, errorText, errorCode;
+    bool completed = false;
+    StreamCallbacks callbacks{.onToken = [&](std::string_view text) { answer += text; },
+                              .onComplete = [&](const AgentCompletion&) { completed = true; },
+                              .onError =
+                                  [&](std::string_view message, std::string_view code) {
+                                    errorText = message;
+                                    errorCode = code;
+                                  }};
+    AgentRequest request{.message = "How are sales?"};
+    asio::co_spawn(io,
+                   streamAgentMessage(window->services().api, window->services().identity, std::move(request),
+                                      std::move(callbacks)),
+                   asio::detached);
+    auto sent = browse();
+    const auto fetch = fetchOf(sent, "/ai/chat");
+    ASSERT_TRUE(fetch.is_object()) << c.name;
+    answerHead(fetch["id"], "text/event-stream");
+    for (int i = 0; i < c.pieces; ++i) {
+      clock.advance(std::chrono::milliseconds(100'000));
+      answerPiece(fetch["id"], "data: {\"type\":\"token\",\"content\":\"a\"}\n");
+      browse();
+    }
+    if (c.thenSilence) {
+      clock.advance(std::chrono::milliseconds(119'999));
+      sent = browse();
+      EXPECT_TRUE(errorCode.empty()) << c.name;
+      clock.advance(std::chrono::milliseconds(1));
+      sent = browse();
+      EXPECT_EQ(errorText, "The agent stopped responding. Try again.") << c.name;
+      EXPECT_EQ(errorCode, "TIMEOUT") << c.name;
+      EXPECT_TRUE(cancelled(sent, fetch)) << c.name;
+    } else {
+      answerEnd(fetch["id"]);
+      browse();
+      EXPECT_TRUE(completed) << c.name;
+      EXPECT_TRUE(errorCode.empty()) << errorText;
+    }
+    EXPECT_EQ(answer, std::string(static_cast<std::size_t>(c.pieces), 'a')) << c.name;
   }
 }
 
