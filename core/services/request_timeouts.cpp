@@ -38,7 +38,7 @@ Task<T> within(Clock& clock, milliseconds limit, Task<T> work) {
   auto [order, failure, result, waitFailure] =
       co_await asio::experimental::make_parallel_group(
           asio::co_spawn(executor, std::move(work), asio::deferred),
-          asio::co_spawn(executor, clock.sleepFor(limit), asio::deferred))
+          asio::co_spawn(executor, clock.limitFor(limit), asio::deferred))
           .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
   if (order[0] == 1 && !waitFailure) throw timedOut();
   if (failure) std::rethrow_exception(failure);
@@ -82,6 +82,34 @@ class TimedBody final : public HttpBody {
   bool timedOut_ = false;
 };
 
+// A body read to its end already.
+class ReadBody final : public HttpBody {
+ public:
+  explicit ReadBody(std::string text) : text_(std::move(text)) {}
+  Task<std::optional<std::string>> read() override {
+    if (std::exchange(given_, true)) co_return std::nullopt;
+    co_return std::move(text_);
+  }
+  void cancel() override {
+    given_ = true;
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+  bool given_ = false;
+};
+
+// The response of `send` with its whole body, so that one limit holds for all of it.
+Task<HttpResponse> readWhole(Task<HttpResponse> send) {
+  auto response = co_await std::move(send);
+  if (response.body) {
+    auto text = co_await readAll(response);
+    response.body = std::make_shared<ReadBody>(std::move(text));
+  }
+  co_return response;
+}
+
 }  // namespace
 
 HttpTimeouts callTimeouts(const RequestBody& body) {
@@ -97,6 +125,8 @@ HttpTimeouts streamTimeouts(const RequestBody& body) {
 Task<HttpResponse> sendWithin(Clock& clock, HttpTimeouts timeouts, Task<HttpResponse> send) {
   const auto headLimit = tighter(timeouts.total, timeouts.head);
   if (headLimit.count() <= 0 && timeouts.idle.count() <= 0) co_return co_await std::move(send);
+  // Without an idle limit the body is read here, under the one limit of the whole exchange.
+  if (timeouts.idle.count() <= 0) co_return co_await within(clock, headLimit, readWhole(std::move(send)));
   const auto deadlineMs = timeouts.total.count() > 0 ? clock.steadyMs() + timeouts.total.count() : 0;
   HttpResponse response;
   if (headLimit.count() > 0)

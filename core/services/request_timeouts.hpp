@@ -12,7 +12,8 @@ HttpTimeouts callTimeouts(const RequestBody& body);
 HttpTimeouts streamTimeouts(const RequestBody& body);
 
 // Runs `send` under `timeouts` on `clock`: fails with HttpError::Kind::TimedOut when the head or
-// the whole exchange takes too long, and gives the response a body whose reads are held to the
+// the whole exchange takes too long. Without an idle limit the body is read to its end (at most
+// 64 MiB) before the response is given; with one, the response's body holds each read to the
 // idle and total limits. The request that runs out of time is cancelled, which aborts its
 // transfer.
 Task<HttpResponse> sendWithin(Clock& clock, HttpTimeouts timeouts, Task<HttpResponse> send);
