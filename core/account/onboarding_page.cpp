@@ -16,7 +16,7 @@ std::string trimmedArg(const json& args, std::string_view name) {
 }  // namespace
 
 OnboardingPage::OnboardingPage(PageContext& context)
-    : context_(context), random_(std::random_device{}()), tasks_(context.executor()) {
+    : context_(context), random_(std::random_device{}()), tasks_(context.windowTasks()) {
   publish();
 }
 

@@ -25,7 +25,7 @@ std::string passwordEcho(std::string_view password) {
 }
 
 RegistrationPage::RegistrationPage(PageContext& context)
-    : context_(context), humanCheck_(context, false), tasks_(context.executor()) {
+    : context_(context), humanCheck_(context, false), tasks_(context.windowTasks()) {
   publish();
   startWhenAllowed();
 }

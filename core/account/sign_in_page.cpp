@@ -30,7 +30,7 @@ SignInPage::SignInPage(PageContext& context, std::string returnPath)
     : context_(context),
       returnPath_(std::move(returnPath)),
       humanCheck_(context, true),
-      tasks_(context.executor()) {
+      tasks_(context.windowTasks()) {
   publish();
   tasks_.spawn(leaveWhenSignedIn(tasks_.ticket()));
 }

@@ -16,7 +16,7 @@ struct SessionServices {
   // view's own fetch.
   SessionServices(const Config& config, HttpTransport* coreHttp, HttpTransport& viewFetch,
                   CredentialStore& credentials, Clock& clock)
-      : fetch(coreHttp, viewFetch),
+      : fetch(coreHttp, viewFetch, clock),
         account(
             AccountServiceOptions{config.appwriteEndpoint, config.appwriteProject, config.appwriteDatabase},
             fetch, credentials),

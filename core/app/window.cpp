@@ -18,15 +18,20 @@ std::unique_ptr<PageModel> makeAccountPage(const Route& route, PageContext& cont
 
 }  // namespace
 
+Window::Ptr Window::open(App& app, ViewChannel& channel, HostKind host) {
+  return Ptr(new Window(app, channel, host));
+}
+
 Window::Window(App& app, ViewChannel& channel, HostKind host)
     : app_(app),
       channel_(channel),
       host_(host),
-      publisher_(channel),
-      requests_(channel),
-      viewFetch_(requests_, channel),
+      publisher_(channel_),
+      requests_(channel_),
+      viewFetch_(requests_, channel_),
       pageConfig_{app.config().portalUrl, app.config().recaptchaSiteKey, app.config().recaptchaScriptUrl,
-                  app.config().desktopMarker} {
+                  app.config().desktopMarker},
+      tasks_(app.io().get_executor()) {
   if (host == HostKind::Desktop) {
     app.attachViewFetch(&viewFetch_);
     services_ = &app.desktop();
@@ -39,14 +44,23 @@ Window::Window(App& app, ViewChannel& channel, HostKind host)
   }
 }
 
+void Window::close() {
+  channel_.close();
+  requests_.failAll("The window was closed");
+  viewFetch_.failAll("The window was closed");
+  if (host_ == HostKind::Desktop) app_.attachViewFetch(nullptr);
+  desktopServices_ = nullptr;
+  // The tasks hold the window until the last of them ended.
+  std::shared_ptr<Window> self(this, [](Window* window) { delete window; });
+  tasks_.close(self);
+}
+
 Window::~Window() {
   *alive_ = false;
-  // The pages stop before the view's fetch is detached from the services they use.
   chatPage_.reset();
   accountPage_.reset();
   frame_.reset();
   guard_.reset();
-  if (host_ == HostKind::Desktop) app_.attachViewFetch(nullptr);
 }
 
 void Window::receive(std::string_view text) {

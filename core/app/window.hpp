@@ -16,6 +16,7 @@
 #include "core/frame/frame.hpp"
 #include "core/frame/page_context.hpp"
 #include "core/frame/page_model.hpp"
+#include "core/frame/page_tasks.hpp"
 #include "core/frame/routes.hpp"
 #include "core/platform/desktop_services.hpp"
 
@@ -24,12 +25,20 @@ namespace tavrel {
 // One view (the desktop window, or one web host tab) as the core sees it: it receives the
 // view's messages, keeps the route with the access guard, the frame and the page models on
 // it, and publishes the view state in slices. Every member runs on the core thread.
+//
+// Its owner holds it as a Window::Ptr. Letting go closes it: nothing more reaches the view or
+// the desktop services, every task of its pages is cancelled, and the window itself is
+// destroyed once none of them runs any more (at once when none does).
 class Window final : public PageContext {
  public:
   static constexpr std::size_t kMaxFileBytes = 20u * 1024 * 1024;
 
-  Window(App& app, ViewChannel& channel, HostKind host);
-  ~Window() override;
+  struct Close {
+    void operator()(Window* window) const { window->close(); }
+  };
+  using Ptr = std::unique_ptr<Window, Close>;
+  // `channel` must outlive the Ptr, not the window.
+  static Ptr open(App& app, ViewChannel& channel, HostKind host);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -67,6 +76,7 @@ class Window final : public PageContext {
 
   // What the page models see of this view.
   asio::any_io_executor executor() override { return app_.io().get_executor(); }
+  PageTasks& windowTasks() override { return tasks_; }
   Clock& clock() override { return app_.clock(); }
   AccountService& account() override { return services_->account; }
   ServiceClient& api() override { return services_->api; }
@@ -85,6 +95,22 @@ class Window final : public PageContext {
   std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
 
  private:
+  // The view's channel until the window closes; nothing passes afterwards.
+  class ClosingChannel final : public ViewChannel {
+   public:
+    explicit ClosingChannel(ViewChannel& channel) : channel_(&channel) {}
+    void post(std::string message) override {
+      if (channel_) channel_->post(std::move(message));
+    }
+    void close() { channel_ = nullptr; }
+
+   private:
+    ViewChannel* channel_;
+  };
+
+  Window(App& app, ViewChannel& channel, HostKind host);
+  ~Window() override;
+  void close();
   void onHello(const json& message);
   void onRoute(const json& message);
   void onIntent(const json& message);
@@ -98,7 +124,7 @@ class Window final : public PageContext {
   void showChat();
 
   App& app_;
-  ViewChannel& channel_;
+  ClosingChannel channel_;
   HostKind host_;
   StatePublisher publisher_;
   ViewRequests requests_;
@@ -116,6 +142,7 @@ class Window final : public PageContext {
   bool routeShown_ = false;  // the view named a route
   std::uint64_t nextToastId_ = 1;
   PageConfig pageConfig_;
+  PageTasks tasks_;  // the window's own, and the groups of its pages inside them
   // Last, so that they leave the screen before the services they use go.
   std::unique_ptr<AccessGuard> guard_;      // on screen on the guarded routes
   std::unique_ptr<Frame> frame_;            // once the guard let the user in

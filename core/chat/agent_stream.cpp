@@ -5,12 +5,16 @@
 #include "core/chat/stream/whole_answer.hpp"
 #include "core/platform/base64.hpp"
 #include "core/services/failure_text.hpp"
+#include "core/services/request_timeouts.hpp"
 
 namespace tavrel {
 namespace {
 
 constexpr std::string_view kUnreachable =
     "Could not reach the Tavrel API. The desktop build needs this origin allowed by the API CORS policy.";
+
+constexpr std::string_view kNoAnswerInTime = "The agent did not answer in time. Try again.";
+constexpr std::string_view kFellSilent = "The agent stopped responding. Try again.";
 
 constexpr std::size_t kErrorBodyLimit = 1u << 20;
 
@@ -26,6 +30,7 @@ struct Failure {
 // A body that could not be read to its end: cancelled, or cut off.
 Failure readFailureOf(const HttpError& error) {
   if (error.kind() == HttpError::Kind::Cancelled) return {std::string(kRequestCancelled), "ABORTED"};
+  if (error.kind() == HttpError::Kind::TimedOut) return {std::string(kFellSilent), "TIMEOUT"};
   // The transport's own words (a browser's "network error") tell the user nothing.
   return {"Stream interrupted", "STREAM"};
 }
@@ -68,22 +73,25 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
                    .credentials = "include"};
   http.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : auth) setHeader(http.headers, header.name, header.value);
+  http.timeouts = streamTimeouts(http.body);
 
   const std::string conversationId = request.conversationId.value_or("");
   HttpResponse response;
-  std::optional<std::string> sendFailure;
-  bool cancelled = false;
+  std::optional<HttpError::Kind> sendFailure;
+  std::string sendFailureText;
   try {
     response = co_await api.routedFetch().fetch(std::move(http));
   } catch (const HttpError& e) {
-    cancelled = e.kind() == HttpError::Kind::Cancelled;
-    sendFailure = noAnswerText(e, "the Tavrel API", kUnreachable);
+    sendFailure = e.kind();
+    sendFailureText = noAnswerText(e, "the Tavrel API", kUnreachable);
   }
   if (sendFailure) {
-    if (cancelled)
+    if (*sendFailure == HttpError::Kind::Cancelled)
       report(callbacks, kRequestCancelled, "ABORTED");
+    else if (*sendFailure == HttpError::Kind::TimedOut)
+      report(callbacks, kNoAnswerInTime, "TIMEOUT");
     else
-      report(callbacks, *sendFailure, "NETWORK");
+      report(callbacks, sendFailureText, "NETWORK");
     co_return;
   }
 
@@ -95,15 +103,16 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     }
   if (!response.ok()) {
     std::string text;
-    bool cancelledReading = false;
+    std::optional<Failure> readFailure;
     try {
       text = co_await readAll(response, kErrorBodyLimit);
     } catch (const HttpError& e) {
       // A refusal whose body broke off is still a refusal; a cancelled one is a cancellation.
-      cancelledReading = e.kind() == HttpError::Kind::Cancelled;
+      if (e.kind() == HttpError::Kind::Cancelled || e.kind() == HttpError::Kind::TimedOut)
+        readFailure = readFailureOf(e);
     }
-    if (cancelledReading) {
-      report(callbacks, kRequestCancelled, "ABORTED");
+    if (readFailure) {
+      report(callbacks, readFailure->message, readFailure->code);
       co_return;
     }
     const auto error = parseJsonObjectOrEmpty(text);

@@ -1,8 +1,6 @@
 #include "core/chat/chat_page.hpp"
 
 #include <algorithm>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <utility>
 
 #include "core/chat/agent_stream.hpp"
@@ -112,7 +110,7 @@ std::optional<std::uint64_t> countArg(const json& args, std::string_view name) {
 
 ChatPage::ChatPage(PageContext& context, const Route& route)
     : context_(context),
-      keeper_(context.executor(), context.api(), context.conversationCache()),
+      keeper_(context.windowTasks(), context.api(), context.conversationCache()),
       endpoints_(context.api(), context.identity(), context.account().databaseId()),
       humanCheck_(context, false),
       sessionVerified_(context.humanVerifiedInSession()),
@@ -123,7 +121,8 @@ ChatPage::ChatPage(PageContext& context, const Route& route)
                   }),
       secureForm_(context),
       ticker_(context.executor(), context.clock(), [this] { publishLive(); }),
-      tasks_(context.executor()) {
+      tasks_(context.windowTasks()),
+      callTasks_(context.windowTasks()) {
   routeId_ = route.conversationId;
   if (routeId_ && routeId_->empty()) routeId_.reset();
   openConversation(routeId_);
@@ -134,8 +133,7 @@ ChatPage::ChatPage(PageContext& context, const Route& route)
 
 ChatPage::~ChatPage() {
   *alive_ = false;
-  // Leaving the screen stops the answer; what it still reports is dropped.
-  if (active_) active_->stop->emit(asio::cancellation_type::terminal);
+  // Leaving the screen stops the answer (callTasks_ goes); what it still reports is dropped.
   resetBubble();  // the next page's blocks reuse the names
 }
 
@@ -459,7 +457,7 @@ void ChatPage::startAgentCall(std::string question, std::string context, bool te
   notice_.clear();
   setPendingInteraction(json());
   resetBubble();
-  active_ = ActiveCall{.id = ++nextCallId_, .stop = std::make_shared<asio::cancellation_signal>()};
+  active_ = ActiveCall{.id = ++nextCallId_};
   const auto callId = active_->id;
   AgentRequest request{.message = std::move(question),
                        .context = std::move(context),
@@ -469,18 +467,21 @@ void ChatPage::startAgentCall(std::string question, std::string context, bool te
                        .source = "tavrel-agent",
                        .workspaceId = "all",
                        .mode = mode_};
-  auto executor = context_.executor();
-  // The handler keeps the signal until the call's coroutine has let go of it.
-  asio::co_spawn(
-      executor,
-      streamAgentMessage(context_.api(), context_.identity(), std::move(request), callbacksFor(callId)),
-      asio::bind_cancellation_slot(active_->stop->slot(),
-                                   [this, alive = std::weak_ptr<bool>(alive_), callId, executor,
-                                    signal = active_->stop](std::exception_ptr) {
-                                     asio::post(executor, [signal] {});
-                                     if (living(alive)) onCallReturned(callId);
-                                   }));
+  callTasks_.spawn(runAgentCall(callId, std::move(request)));
   publishAll();
+}
+
+Task<void> ChatPage::runAgentCall(std::uint64_t callId, AgentRequest request) {
+  const std::weak_ptr<bool> alive = alive_;
+  std::exception_ptr failure;
+  try {
+    co_await streamAgentMessage(context_.api(), context_.identity(), std::move(request),
+                                callbacksFor(callId));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (living(alive)) onCallReturned(callId);
+  if (failure) std::rethrow_exception(failure);
 }
 
 StreamCallbacks ChatPage::callbacksFor(std::uint64_t callId) {
@@ -631,7 +632,7 @@ void ChatPage::finish(std::optional<ChatMessage> message) {
 
 void ChatPage::stop() {
   if (active_) {
-    active_->stop->emit(asio::cancellation_type::terminal);
+    callTasks_.cancel();
   } else if (evaluating_) {
     // The decision gate's answer is no longer awaited; the composer keeps the words.
     ++evaluation_;
@@ -647,7 +648,7 @@ void ChatPage::startNewChat() {
   evaluating_ = false;
   if (active_) {
     // The stopped call of the old chat reports nothing into the new one.
-    active_->stop->emit(asio::cancellation_type::terminal);
+    callTasks_.cancel();
     active_.reset();
   }
   liveScheduled_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/account/human_check.hpp"
+#include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
 #include "core/chat/chat_message.hpp"
@@ -24,10 +25,6 @@
 #include "core/frame/page_model.hpp"
 #include "core/frame/page_tasks.hpp"
 #include "core/frame/routes.hpp"
-
-namespace boost::asio {
-class cancellation_signal;
-}
 
 namespace tavrel {
 
@@ -74,7 +71,6 @@ class ChatPage final : public PageModel {
     std::uint64_t id = 0;
     std::string answer;     // the text so far
     std::string startedId;  // the conversation the service said it started for this answer
-    std::shared_ptr<boost::asio::cancellation_signal> stop;
   };
 
   // Opening the page and every change of the route's conversation id.
@@ -90,6 +86,7 @@ class ChatPage final : public PageModel {
   Task<void> sendMessage(PageTasks::Ticket ticket, SendOptions options);
   void startAgentCall(std::string question, std::string context, bool temporary,
                       const std::vector<StagedFile>& uploads);
+  Task<void> runAgentCall(std::uint64_t callId, AgentRequest request);
   StreamCallbacks callbacksFor(std::uint64_t callId);
   void onToken(std::string_view text);
   void onComplete(const AgentCompletion& completion);
@@ -185,6 +182,7 @@ class ChatPage final : public PageModel {
   SecureIntegrationForm secureForm_;
   ElapsedTicker ticker_;
   PageTasks tasks_;
+  PageTasks callTasks_;  // the agent call; Stop and New Chat cancel it
 };
 
 }  // namespace tavrel

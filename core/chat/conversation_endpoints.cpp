@@ -5,6 +5,7 @@
 #include "core/chat/csv/white_space.hpp"
 #include "core/chat/stream/epoch_seconds.hpp"
 #include "core/services/appwrite_query.hpp"
+#include "core/services/request_timeouts.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
@@ -32,7 +33,8 @@ json decodedField(const json& item, std::string_view name) {
   return decoded ? *decoded : json();
 }
 
-std::string failure(std::string_view operation, int status) {
+std::string failure(std::string_view operation, int status, bool timedOut) {
+  if (timedOut) return std::string(operation) + ": the service did not answer in time";
   return std::string(operation) + " (" + std::to_string(status) + ")";
 }
 
@@ -72,6 +74,7 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
   request.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : auth) setHeader(request.headers, header.name, header.value);
   if (body) request.body = requestBody(toJsonText(*body));
+  request.timeouts = callTimeouts(request.body);
   Answer answer;
   try {
     auto response = co_await api_.routedFetch().fetch(std::move(request));
@@ -80,9 +83,10 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
     auto parsed = parseJson(text);
     answer.readable = parsed && parsed->is_object();
     if (answer.readable) answer.body = std::move(*parsed);
-  } catch (const HttpError&) {
-    // Unreachable, or the body broke off: the operation failed.
+  } catch (const HttpError& e) {
+    // Unreachable, out of time, or the body broke off: the operation failed.
     answer.status = 0;
+    answer.timedOut = e.kind() == HttpError::Kind::TimedOut;
   }
   co_return answer;
 }
@@ -90,7 +94,8 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
 Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversations(std::string sourceFilter) {
   auto answer =
       co_await send("GET", "/ai/chat/conversations?source=" + percentEncode(sourceFilter), std::nullopt);
-  if (!answer.ok()) throw ConversationError(failure("Failed to load conversations", answer.status));
+  if (!answer.ok())
+    throw ConversationError(failure("Failed to load conversations", answer.status, answer.timedOut));
   std::vector<ConversationSummary> first;
   for (const auto& record : listOf(answer.body, {"data", "conversations"}))
     first.push_back(conversationSummaryOf(record));
@@ -147,7 +152,8 @@ Task<std::vector<ConversationSummary>> ConversationEndpoints::listConversationDo
 Task<std::vector<LoadedMessage>> ConversationEndpoints::loadConversationMessages(std::string conversationId) {
   auto answer =
       co_await send("GET", "/ai/chat/messages?conversationId=" + percentEncode(conversationId), std::nullopt);
-  if (!answer.ok()) throw ConversationError(failure("Failed to load messages", answer.status));
+  if (!answer.ok())
+    throw ConversationError(failure("Failed to load messages", answer.status, answer.timedOut));
   // A page that is not the service's answer (a captive portal, a proxy) is no conversation.
   const auto listed = [&](const char* name) {
     const auto it = answer.body.find(name);
@@ -186,7 +192,8 @@ Task<std::vector<LoadedMessage>> ConversationEndpoints::loadConversationMessages
 Task<void> ConversationEndpoints::deleteConversation(std::string conversationId) {
   auto answer =
       co_await send("DELETE", "/ai/chat/conversations/" + percentEncode(conversationId), std::nullopt);
-  if (!answer.ok()) throw ConversationError(failure("Failed to delete conversation", answer.status));
+  if (!answer.ok())
+    throw ConversationError(failure("Failed to delete conversation", answer.status, answer.timedOut));
 }
 
 Task<void> ConversationEndpoints::renameConversation(std::string conversationId, std::string name) {
@@ -194,7 +201,8 @@ Task<void> ConversationEndpoints::renameConversation(std::string conversationId,
   body["name"] = std::move(name);
   auto answer = co_await send("POST", "/ai/chat/conversations/" + percentEncode(conversationId) + "/name",
                               std::move(body));
-  if (!answer.ok()) throw ConversationError(failure("Failed to rename conversation", answer.status));
+  if (!answer.ok())
+    throw ConversationError(failure("Failed to rename conversation", answer.status, answer.timedOut));
 }
 
 }  // namespace tavrel

@@ -53,6 +53,7 @@ class ConversationEndpoints {
  private:
   struct Answer {
     int status = 0;
+    bool timedOut = false;  // no answer in time (status 0)
     json body = json::object();
     bool readable = false;  // the body was a JSON object
     bool ok() const { return status >= 200 && status <= 299; }

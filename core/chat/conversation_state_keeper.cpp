@@ -77,7 +77,7 @@ void ConversationStateKeeper::startNewChat() {
 
 // The chat does not wait for the service to take the status.
 void ConversationStateKeeper::recordExecution(const std::string& conversationId, std::string status) {
-  asio::co_spawn(executor_, setExecutionStatus(api_, conversationId, std::move(status)), asio::detached);
+  writes_.spawn(setExecutionStatus(api_, conversationId, std::move(status)));
 }
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/chat/conversation_cache.hpp"
+#include "core/frame/page_tasks.hpp"
 #include "core/services/service_client.hpp"
 
 namespace tavrel {
@@ -14,8 +15,9 @@ namespace tavrel {
 // absent.
 class ConversationStateKeeper {
  public:
-  ConversationStateKeeper(asio::any_io_executor executor, ServiceClient& api, ConversationCache& cache)
-      : executor_(std::move(executor)), api_(api), cache_(cache) {}
+  // The status writes run on `writes` (the window's tasks): they outlast the page, not the window.
+  ConversationStateKeeper(PageTasks& writes, ServiceClient& api, ConversationCache& cache)
+      : writes_(writes), api_(api), cache_(cache) {}
 
   const std::optional<std::string>& conversationId() const { return conversationId_; }
   const json& conversationState() const { return conversationState_; }
@@ -48,7 +50,7 @@ class ConversationStateKeeper {
   bool settle(const std::string& conversationId, std::string status);
   void recordExecution(const std::string& conversationId, std::string status);
 
-  asio::any_io_executor executor_;
+  PageTasks& writes_;
   ServiceClient& api_;
   ConversationCache& cache_;
   std::optional<std::string> conversationId_;

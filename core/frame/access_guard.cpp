@@ -6,7 +6,7 @@
 namespace tavrel {
 
 AccessGuard::AccessGuard(PageContext& context, Decided decided)
-    : context_(context), decided_(std::move(decided)), tasks_(context.executor()) {
+    : context_(context), decided_(std::move(decided)), tasks_(context.windowTasks()) {
   tasks_.spawn(check(tasks_.ticket()));
 }
 

@@ -9,7 +9,7 @@ Frame::Frame(PageContext& context, Route route)
     : context_(context),
       route_(std::move(route)),
       narrow_(context.narrowWindow()),
-      tasks_(context.executor()) {
+      tasks_(context.windowTasks()) {
   publish();
   tasks_.spawn(confirmAccount(tasks_.ticket()));
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/frame/page_tasks.hpp"
 #include "core/platform/asio.hpp"
 #include "core/platform/clock.hpp"
 #include "core/services/account_service.hpp"
@@ -41,6 +42,9 @@ class PageContext {
   virtual ~PageContext() = default;
 
   virtual asio::any_io_executor executor() = 0;
+  // The window's tasks: a page model's own PageTasks sit inside them, and work that may outlive
+  // the page (but not the window) runs on them directly.
+  virtual PageTasks& windowTasks() = 0;
   virtual Clock& clock() = 0;
   virtual AccountService& account() = 0;
   virtual ServiceClient& api() = 0;

@@ -5,11 +5,17 @@
 
 namespace tavrel {
 
-// The remote work a page model runs while it is on screen. When the model leaves the screen
-// (is destroyed) every task it spawned is cancelled, and a coroutine that resumes all the same
-// (its answer was already on its way) learns from its ticket that the model is gone.
+// The remote work a window and its page models run. A window holds the outermost group; each
+// page model holds a group inside it. A group's tasks end (are cancelled, and their tickets stop
+// being current) when the group is cancelled or destroyed, and every task inside a window ends
+// when the window closes; the window itself goes only once none of them runs any more, so that
+// a task that resumes after the end (its answer was already on its way) still finds everything
+// it points to, and learns from its ticket that it must apply nothing.
 class PageTasks {
-  struct State;
+  struct Scope;
+  struct Epoch;
+  struct Group;
+  struct Running;
 
  public:
   class Ticket {
@@ -18,23 +24,39 @@ class PageTasks {
 
    private:
     friend class PageTasks;
-    explicit Ticket(std::shared_ptr<const State> state) : state_(std::move(state)) {}
-    std::shared_ptr<const State> state_;
+    Ticket(std::shared_ptr<const Epoch> epoch, std::shared_ptr<const Scope> scope)
+        : epoch_(std::move(epoch)), scope_(std::move(scope)) {}
+    std::shared_ptr<const Epoch> epoch_;
+    std::shared_ptr<const Scope> scope_;
   };
 
+  // A window's own group.
   explicit PageTasks(asio::any_io_executor executor);
+  // A page model's group inside its window's.
+  explicit PageTasks(PageTasks& window);
+  // cancel()
   ~PageTasks();
   PageTasks(const PageTasks&) = delete;
   PageTasks& operator=(const PageTasks&) = delete;
 
-  Ticket ticket() const { return Ticket(state_); }
-  // Runs `task` on the executor until it ends or the model leaves the screen. A failure that
-  // escapes it is logged, never rethrown.
+  Ticket ticket() const;
+  // Runs `task` on the executor until it ends or is cancelled. A failure that escapes it is
+  // logged, never rethrown. Once the window closed, nothing is started.
   void spawn(Task<void> task);
+  // Ends the group's running tasks: each is cancelled, and every ticket handed out so far stops
+  // being current. Later tasks run as usual.
+  void cancel();
+  // Every ticket handed out so far stops being current; the running tasks go on to their end,
+  // and what they still report is dropped.
+  void restart();
+
+  // On the window's group: cancels every task inside the window and starts no new one. `remains`
+  // (what the tasks may still point to) is let go once none runs any more: at once when none
+  // does, else on the executor after the last one ended (or when the loop is torn down).
+  void close(std::shared_ptr<void> remains);
 
  private:
-  asio::any_io_executor executor_;
-  std::shared_ptr<State> state_;
+  std::shared_ptr<Group> group_;
 };
 
 }  // namespace tavrel

@@ -5,7 +5,7 @@
 namespace tavrel {
 
 UsageMeter::UsageMeter(PageContext& context, std::function<void()> changed)
-    : context_(context), changed_(std::move(changed)), tasks_(context.executor()) {
+    : context_(context), changed_(std::move(changed)), tasks_(context.windowTasks()) {
   tasks_.spawn(poll(tasks_.ticket()));
 }
 

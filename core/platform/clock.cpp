@@ -30,20 +30,28 @@ struct ManualClock::Sleeper {
 ManualClock::ManualClock(std::int64_t wallStartMs) : wallStartMs_(wallStartMs) {}
 
 Task<void> ManualClock::sleepFor(std::chrono::milliseconds duration) {
+  return wait(sleepers_, duration);
+}
+
+Task<void> ManualClock::limitFor(std::chrono::milliseconds duration) {
+  return wait(limits_, duration);
+}
+
+Task<void> ManualClock::wait(Waiting& waiting, std::chrono::milliseconds duration) {
   auto sleeper = std::make_shared<Sleeper>(co_await asio::this_coro::executor);
   sleeper->timer.expires_at(asio::steady_timer::time_point::max());
-  auto entry = sleepers_.emplace(steady_ + std::max<std::int64_t>(0, duration.count()), sleeper);
+  auto entry = waiting.emplace(steady_ + std::max<std::int64_t>(0, duration.count()), sleeper);
   if (duration.count() <= 0) {
-    sleepers_.erase(entry);
+    waiting.erase(entry);
     co_return;
   }
   boost::system::error_code ec;
   co_await sleeper->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   if (!sleeper->woken) {
     // Cancelled before its deadline: forget the sleeper and report the cancellation.
-    for (auto it = sleepers_.begin(); it != sleepers_.end(); ++it)
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
       if (it->second == sleeper) {
-        sleepers_.erase(it);
+        waiting.erase(it);
         break;
       }
     throw boost::system::system_error(asio::error::operation_aborted);
@@ -52,9 +60,13 @@ Task<void> ManualClock::sleepFor(std::chrono::milliseconds duration) {
 
 void ManualClock::advance(std::chrono::milliseconds by) {
   const auto target = steady_ + by.count();
-  while (!sleepers_.empty() && sleepers_.begin()->first <= target) {
-    auto [deadline, sleeper] = *sleepers_.begin();
-    sleepers_.erase(sleepers_.begin());
+  for (;;) {
+    auto* next = &sleepers_;
+    if (sleepers_.empty() || (!limits_.empty() && limits_.begin()->first < sleepers_.begin()->first))
+      next = &limits_;
+    if (next->empty() || next->begin()->first > target) break;
+    auto [deadline, sleeper] = *next->begin();
+    next->erase(next->begin());
     steady_ = std::max(steady_, deadline);
     sleeper->woken = true;
     sleeper->timer.cancel();

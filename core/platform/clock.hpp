@@ -20,6 +20,9 @@ class Clock {
   // Completes after `duration`; throws boost::system::system_error(operation_aborted) when the
   // awaiting coroutine is cancelled first.
   virtual Task<void> sleepFor(std::chrono::milliseconds duration) = 0;
+  // The same wait, as the limit on some other work (a request's timeout) rather than a pause
+  // of its own: a ManualClock counts it apart from its sleepers.
+  virtual Task<void> limitFor(std::chrono::milliseconds duration) { return sleepFor(duration); }
 };
 
 class RealClock final : public Clock {
@@ -29,25 +32,30 @@ class RealClock final : public Clock {
   Task<void> sleepFor(std::chrono::milliseconds duration) override;
 };
 
-// A clock that moves only when told. Sleepers wake, in deadline order, when advance() passes
-// their deadline; the wake-up itself runs on the sleeper's executor.
+// A clock that moves only when told. Sleepers (and limits) wake, in deadline order, when
+// advance() passes their deadline; the wake-up itself runs on the sleeper's executor.
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(std::int64_t wallStartMs = 1'767'225'600'000);  // 2026-01-01T00:00:00Z
   std::int64_t nowMs() const override { return wallStartMs_ + steady_; }
   std::int64_t steadyMs() const override { return steady_; }
   Task<void> sleepFor(std::chrono::milliseconds duration) override;
+  Task<void> limitFor(std::chrono::milliseconds duration) override;
 
   void advance(std::chrono::milliseconds by);
   std::size_t sleepers() const { return sleepers_.size(); }
-  // Milliseconds until the earliest sleeper wakes, or -1 when nobody sleeps.
+  std::size_t limits() const { return limits_.size(); }
+  // Milliseconds until the earliest sleeper (not limit) wakes, or -1 when nobody sleeps.
   std::int64_t nextWakeIn() const;
 
  private:
   struct Sleeper;
+  using Waiting = std::multimap<std::int64_t, std::shared_ptr<Sleeper>>;
+  Task<void> wait(Waiting& waiting, std::chrono::milliseconds duration);
   std::int64_t wallStartMs_;
   std::int64_t steady_ = 0;
-  std::multimap<std::int64_t, std::shared_ptr<Sleeper>> sleepers_;
+  Waiting sleepers_;
+  Waiting limits_;
 };
 
 }  // namespace tavrel

@@ -1,12 +1,14 @@
 #include "core/services/account_service.hpp"
 
 #include "core/services/failure_text.hpp"
+#include "core/services/request_timeouts.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
 namespace {
 
 constexpr std::string_view kUnreachable = "Cannot reach the account service. Check your connection.";
+constexpr std::string_view kTimedOut = "The account service did not answer in time. Try again.";
 constexpr std::size_t kMaxBody = 32u << 20;
 
 }  // namespace
@@ -25,6 +27,7 @@ Task<json> AccountService::call(std::string method, std::string path, std::optio
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = requestBody(toJsonText(*body));
   }
+  request.timeouts = callTimeouts(request.body);
 
   HttpResponse response;
   std::string text;
@@ -34,6 +37,7 @@ Task<json> AccountService::call(std::string method, std::string path, std::optio
   } catch (const HttpError& e) {
     if (e.kind() == HttpError::Kind::TooLarge)
       throw ApiError("The account service answered too much", 0, "NETWORK");
+    if (e.kind() == HttpError::Kind::TimedOut) throw ApiError(std::string(kTimedOut), 0, "TIMEOUT");
     throw ApiError(noAnswerText(e, "the account service", kUnreachable), 0, "NETWORK");
   }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,13 @@ inline RequestBody requestBody(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
+// How long an exchange may take, each limit measured on the core's Clock; zero: no limit.
+struct HttpTimeouts {
+  std::chrono::milliseconds total{0};  // from sending to the body's end
+  std::chrono::milliseconds head{0};   // from sending until the status and headers are known
+  std::chrono::milliseconds idle{0};   // waiting for the next piece of the body
+};
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -39,6 +47,7 @@ struct HttpRequest {
   // The web view's credentials mode ("include", "same-origin", "omit"); the HTTP service
   // ignores it, the view's own fetch honours it.
   std::string credentials;
+  HttpTimeouts timeouts;  // kept by RoutedFetch, whichever transport carries the request
 };
 
 // A response body read chunk by chunk as the bytes arrive. read() yields the next chunk, or
@@ -68,8 +77,8 @@ Task<std::string> readAll(HttpResponse& response, std::size_t limit = 64u << 20)
 class HttpError : public std::runtime_error {
  public:
   // Untrusted: the server's TLS certificate is not trusted (a network failure with a cause the
-  // user can act on).
-  enum class Kind { Refused, Network, Cancelled, TooLarge, Untrusted };
+  // user can act on). TimedOut: the exchange ran past one of the request's limits.
+  enum class Kind { Refused, Network, Cancelled, TooLarge, Untrusted, TimedOut };
   HttpError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -78,6 +87,7 @@ class HttpError : public std::runtime_error {
 };
 
 inline constexpr std::string_view kRequestCancelled = "Request cancelled";
+inline constexpr std::string_view kRequestTimedOut = "The service did not answer in time";
 
 // Anything that can carry a request: the HTTP service, the web view's own fetch.
 class HttpTransport {

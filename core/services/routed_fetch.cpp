@@ -3,6 +3,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "core/platform/log.hpp"
+#include "core/services/request_timeouts.hpp"
 
 namespace tavrel {
 
@@ -12,6 +13,11 @@ Task<HttpResponse> UnreachableTransport::send(HttpRequest) {
 }
 
 Task<HttpResponse> RoutedFetch::fetch(HttpRequest request) {
+  const auto timeouts = request.timeouts;
+  return sendWithin(clock_, timeouts, route(std::move(request)));
+}
+
+Task<HttpResponse> RoutedFetch::route(HttpRequest request) {
   if (!shellHttp_) co_return co_await viewFetch_->send(std::move(request));
 
   HttpRequest shellRequest = request;  // shares the body, kept for the fallback

@@ -2,12 +2,14 @@
 
 #include "core/services/account_service.hpp"
 #include "core/services/failure_text.hpp"
+#include "core/services/request_timeouts.hpp"
 
 namespace tavrel {
 namespace {
 
 constexpr std::string_view kUnreachable =
     "Cannot reach the Tavrel API. Check your connection or the API CORS allowlist.";
+constexpr std::string_view kTimedOut = "The Tavrel API did not answer in time. Try again.";
 
 }  // namespace
 
@@ -36,6 +38,7 @@ Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, b
   request.url = apiUrl_ + path;
   request.body = options.body;
   request.credentials = "include";
+  request.timeouts = callTimeouts(request.body);
   request.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : co_await getAuthHeader(retried)) setHeader(request.headers, header.name, header.value);
   for (auto& header : options.headers) setHeader(request.headers, header.name, header.value);
@@ -46,6 +49,7 @@ Task<json> ServiceClient::apiRequest(std::string path, RequestOptions options, b
     response = co_await fetch_.fetch(std::move(request));
     body = co_await readAll(response);
   } catch (const HttpError& e) {
+    if (e.kind() == HttpError::Kind::TimedOut) throw ApiError(std::string(kTimedOut), 0, "TIMEOUT");
     throw ApiError(noAnswerText(e, "the Tavrel API", kUnreachable), 0, "NETWORK");
   }
 

@@ -23,7 +23,7 @@ namespace {
 struct DesktopContext {
   explicit DesktopContext(asio::io_context& io)
       : app(io, Config::fromEnvironment(), credentials, clock),
-        window(std::make_unique<Window>(app, channel, HostKind::Desktop)) {
+        window(Window::open(app, channel, HostKind::Desktop)) {
     window->setDesktopServices(&services);
     // While the web process starts: the keyring daemon wakes and the service answers who is
     // signed in, so the first page does not wait for either.
@@ -38,7 +38,7 @@ struct DesktopContext {
   AssetTable assets;
   DesktopChannel channel;
   LinuxDesktopServices services;
-  std::unique_ptr<Window> window;
+  Window::Ptr window;
 };
 
 }  // namespace

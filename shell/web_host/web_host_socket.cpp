@@ -25,7 +25,7 @@ Task<void> WebHostSocket::run(beast::http::request<beast::http::empty_body> upgr
   socket_.set_option(beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
   if (auto [error] = co_await socket_.async_accept(upgrade, kAsTuple); error) co_return;
   open_ = true;
-  window_ = std::make_unique<Window>(app_, *this, HostKind::WebHost);
+  window_ = Window::open(app_, *this, HostKind::WebHost);
   beast::flat_buffer buffer;
   for (;;) {
     auto [error, size] = co_await socket_.async_read(buffer, kAsTuple);

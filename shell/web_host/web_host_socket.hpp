@@ -49,7 +49,7 @@ class WebHostSocket final : public ViewChannel, public std::enable_shared_from_t
   App& app_;
   beast::websocket::stream<beast::tcp_stream> socket_;
   std::string pageId_;
-  std::unique_ptr<Window> window_;
+  Window::Ptr window_;
   std::deque<std::string> outbox_;
   std::deque<std::string> aheadOutbox_;  // sent before outbox_
   bool open_ = false;

@@ -873,7 +873,8 @@ using ChatWindowTest = ChatFixture;
 
 TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
   ViewEnd end;
-  Window window(*app, end, HostKind::Desktop);
+  auto owned = Window::open(*app, end, HostKind::Desktop);
+  auto& window = *owned;
   const auto from = [&](json message) { window.receive(message.dump()); };
   const auto shown = [&](const std::function<bool()>& done) {
     return waitFor([&] {
@@ -932,7 +933,8 @@ TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
 
 TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDrafts) {
   ViewEnd end;
-  Window window(*app, end, HostKind::Desktop);
+  auto owned = Window::open(*app, end, HostKind::Desktop);
+  auto& window = *owned;
   const auto from = [&](json message) { window.receive(message.dump()); };
   const auto shown = [&](const std::function<bool()>& done) {
     return waitFor([&] {

@@ -435,9 +435,10 @@ class ConversationKeeperTest : public AgentFixture {
  protected:
   LocalStorage storage{":memory:"};
   ConversationCache cache{storage, clock};
+  PageTasks writes{io.get_executor()};
 
   std::unique_ptr<ConversationStateKeeper> keeper() {
-    return std::make_unique<ConversationStateKeeper>(io.get_executor(), app->api(), cache);
+    return std::make_unique<ConversationStateKeeper>(writes, app->api(), cache);
   }
   // A conversation of the demo account whose service state has an open question about a file.
   std::string conversationWithOpenQuestion(json& state) {

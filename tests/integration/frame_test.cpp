@@ -226,17 +226,18 @@ struct ViewDouble final : ViewChannel {
 struct WindowTest : EntryFixture {
   void SetUp() override {
     EntryFixture::SetUp();
-    window = std::make_unique<Window>(*app, view, HostKind::Desktop);
+    window = Window::open(*app, view, HostKind::Desktop);
     view.window = window.get();
     window->receive(R"({"type":"hello","locale":"en-US","sizeClass":"wide","location":{"scheme":"tavrel"}})");
   }
   void TearDown() override {
     window.reset();
     view.window = nullptr;
+    runReady(io);  // the closed window goes once its cancelled tasks have ended
     EntryFixture::TearDown();
   }
   ViewDouble view{io};
-  std::unique_ptr<Window> window;
+  Window::Ptr window;
 };
 
 TEST_F(WindowTest, GuestsLandOnSignInAndUsersWithoutWorkspaceOnOnboarding) {
@@ -359,7 +360,7 @@ TEST_F(WindowTest, AnEarlyCheckIsAppliedOnceTheViewNamesItsRoute) {
     if (signedIn) signIn(*app);
     // A window as the desktop starts it: the check runs before the view has said anything.
     view.window = nullptr;
-    window = std::make_unique<Window>(*app, view, HostKind::Desktop);
+    window = Window::open(*app, view, HostKind::Desktop);
     view.window = window.get();
     view.slices.clear();
     view.moves.clear();

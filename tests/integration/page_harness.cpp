@@ -6,7 +6,8 @@ PageHarness::PageHarness(App& app, bool webHost)
     : app_(app),
       config_{app.config().portalUrl, app.config().recaptchaSiteKey, app.config().recaptchaScriptUrl,
               app.config().desktopMarker},
-      webHost_(webHost) {}
+      webHost_(webHost),
+      tasks_(app.io().get_executor()) {}
 
 Task<std::vector<ViewFile>> PageHarness::chooseFiles(bool, std::string) {
   co_return std::exchange(chosen, {});

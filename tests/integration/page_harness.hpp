@@ -17,6 +17,7 @@ class PageHarness final : public PageContext {
   PageHarness(App& app, bool webHost);
 
   asio::any_io_executor executor() override { return app_.io().get_executor(); }
+  PageTasks& windowTasks() override { return tasks_; }
   Clock& clock() override { return app_.clock(); }
   AccountService& account() override { return app_.account(); }
   ServiceClient& api() override { return app_.api(); }
@@ -53,6 +54,7 @@ class PageHarness final : public PageContext {
   PageConfig config_;
   bool webHost_;
   std::map<std::string, json> slices_;
+  PageTasks tasks_;
 };
 
 }  // namespace tavrel::test

@@ -170,6 +170,37 @@ TEST_F(ServiceClientTest, ATokenThatCouldNotBeCreatedIsTheCauseOfThe401) {
   EXPECT_EQ(error.status, 401) << error.message;
 }
 
+// Over the HTTP service as well: a call the service does not answer within its minute is
+// aborted and reads as a timeout, long before the service would have answered.
+TEST_F(ServiceClientTest, ACallTheServiceDoesNotAnswerInTimeIsATimeout) {
+  signIn(*app);
+  auto& api = app->api();
+  run(api.apiGet("/settings"));  // the token is at hand
+  sandbox->script("/api/settings", "GET",
+                  json::array({{{"status", 200}, {"body", json::object()}, {"delayMs", 600000}}}));
+  std::optional<ApiError> failure;
+  bool done = false;
+  auto call = [&]() -> Task<void> {
+    try {
+      co_await api.apiGet("/settings");
+    } catch (const ApiError& e) {
+      failure = e;
+    }
+    done = true;
+  };
+  asio::co_spawn(io, call(), asio::detached);
+  ASSERT_TRUE(runUntil(io, [&] { return sandbox->requestCount("/api/settings") == 2; }));
+  clock.advance(std::chrono::milliseconds(59999));
+  runReady(io);
+  EXPECT_FALSE(done);
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(runUntil(io, [&] { return done; }));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, "The Tavrel API did not answer in time. Try again.");
+  EXPECT_EQ(failure->status, 0);
+  EXPECT_EQ(failure->code, "TIMEOUT");
+}
+
 TEST_F(ServiceClientTest, AnUnreachableServiceIsANetworkError) {
   auto config = sandboxConfig();
   config.apiUrl = "https://127.0.0.1:9/api";  // allowed, but nothing listens

@@ -83,9 +83,19 @@ export async function startServices(buildDir) {
       ASAN_OPTIONS: "detect_leaks=0",
     },
   });
+  // What the agent writes to stderr, for the sanitizers' reports (bounded).
+  let agentLog = "";
+  agent.stderr.on("data", (data) => {
+    agentLog = (agentLog + data).slice(-1 << 20);
+  });
   const entry = await waitForLine(agent, (line) => line.match(/serving on (\S+)/)?.[1], []);
   return {
     entry,
+    /** The sanitizer reports the agent wrote so far, and whether it still runs. */
+    agentHealth: () => ({
+      running: agent.exitCode === null && agent.signalCode === null,
+      reports: agentLog.split("\n").filter((line) => /AddressSanitizer|LeakSanitizer|runtime error:/.test(line)),
+    }),
     sandboxUrl: exports.TAVREL_API_URL.replace(/\/api$/, ""),
     async close() {
       await stop(agent);

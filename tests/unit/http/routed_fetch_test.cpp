@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/clock.hpp"
 #include "core/services/http_service.hpp"
 #include "tests/support/run_loop.hpp"
 #include "tests/unit/http/tls_test_server.hpp"
@@ -52,7 +53,8 @@ class RoutedFetchTest : public ::testing::Test {
   TlsTestServer foreign{io};  // same loopback address, another port: off the allowlist
   HttpService shell{io, {HttpAllowlist({server.pattern()}), kTestCa}};
   FollowingViewFetch view{io, {server.pattern(), foreign.pattern()}};
-  RoutedFetch routed{&shell, view};
+  ManualClock clock;
+  RoutedFetch routed{&shell, view, clock};
 };
 
 TEST_F(RoutedFetchTest, ARefusalByTheAllowlistIsFinal) {
@@ -86,13 +88,13 @@ TEST_F(RoutedFetchTest, ARefusalByTheAllowlistIsFinal) {
 
 TEST_F(RoutedFetchTest, AFailureToConnectFallsBackAndReportsTheShellsCause) {
   HttpService untrusting(io, {HttpAllowlist({server.pattern()}), ""});
-  RoutedFetch viaUntrusting(&untrusting, view);
+  RoutedFetch viaUntrusting(&untrusting, view, clock);
   auto response = test::runTask(io, viaUntrusting.fetch({.url = server.url("/ok")}));
   EXPECT_EQ(response.status, 200) << "the view's fetch, which trusts the server, answered";
   EXPECT_EQ(view.calls, 1);
 
   UnreachableTransport unreachable;
-  RoutedFetch bothFail(&untrusting, unreachable);
+  RoutedFetch bothFail(&untrusting, unreachable, clock);
   auto error = errorOf(bothFail, {.url = server.url("/ok")});
   EXPECT_EQ(error.kind(), HttpError::Kind::Untrusted) << error.what();
 }
