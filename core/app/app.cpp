@@ -3,13 +3,14 @@
 namespace tavrel {
 
 App::App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock,
-         std::filesystem::path localStorageFile)
+         std::filesystem::path localStorageFile, HttpTransport* coreHttp)
     : io_(io),
       config_(std::move(config)),
       credentials_(credentials),
       clock_(clock),
       http_(io, HttpServiceOptions{config_.allowlist(), config_.extraCaFile}),
-      desktop_(config_, &http_, noViewFetch_, credentials_, clock_),
+      coreHttp_(coreHttp ? coreHttp : &http_),
+      desktop_(config_, coreHttp_, noViewFetch_, credentials_, clock_),
       localStorageFile_(std::move(localStorageFile)) {}
 
 LocalStorage& App::localStorage() {

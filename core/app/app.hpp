@@ -20,14 +20,17 @@ namespace tavrel {
 class App {
  public:
   // `localStorageFile` empty: defaultLocalStoragePath(). The store is opened on first use.
+  // `coreHttp` null: the App's own HTTP service carries the core's calls (a test gives a
+  // transport of its own to reach the view's fetch without a network).
   App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock,
-      std::filesystem::path localStorageFile = {});
+      std::filesystem::path localStorageFile = {}, HttpTransport* coreHttp = nullptr);
 
   asio::io_context& io() { return io_; }
   const Config& config() const { return config_; }
   Clock& clock() { return clock_; }
   CredentialStore& credentials() { return credentials_; }
-  HttpService& http() { return http_; }
+  // What carries the core's calls of every interface, before the view's fetch.
+  HttpTransport& coreHttp() { return *coreHttp_; }
 
   // The desktop interface's services; the desktop window attaches its view's fetch as fallback.
   SessionServices& desktop() { return desktop_; }
@@ -51,6 +54,7 @@ class App {
   CredentialStore& credentials_;
   Clock& clock_;
   HttpService http_;
+  HttpTransport* coreHttp_;
   UnreachableTransport noViewFetch_;
   SessionServices desktop_;
   std::filesystem::path localStorageFile_;

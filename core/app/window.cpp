@@ -38,8 +38,8 @@ Window::Window(App& app, ViewChannel& channel, HostKind host)
   } else {
     // The core carries the tab's service calls too: a browser would send them from the web host's
     // loopback origin, which a real service refuses.
-    ownServices_ = std::make_unique<SessionServices>(app.config(), &app.http(), viewFetch_, app.credentials(),
-                                                     app.clock());
+    ownServices_ = std::make_unique<SessionServices>(app.config(), &app.coreHttp(), viewFetch_,
+                                                     app.credentials(), app.clock());
     services_ = ownServices_.get();
   }
 }

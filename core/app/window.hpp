@@ -102,6 +102,9 @@ class Window final : public PageContext {
     void post(std::string message) override {
       if (channel_) channel_->post(std::move(message));
     }
+    void postAhead(std::string message) override {
+      if (channel_) channel_->postAhead(std::move(message));
+    }
     void close() { channel_ = nullptr; }
 
    private:

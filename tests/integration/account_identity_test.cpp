@@ -221,7 +221,7 @@ class RecordingViewFetch final : public HttpTransport {
 // The view's fetch would carry the same credential and body to the refused host.
 TEST_F(AccountIdentityTest, AddressesOffTheAllowlistAreRefusedWithoutTheViewsFetch) {
   RecordingViewFetch view;
-  RoutedFetch routed(&app->http(), view, clock);
+  RoutedFetch routed(&app->coreHttp(), view, clock);
   HttpRequest request{.method = "POST",
                       .url = "https://elsewhere.test/data",
                       .headers = {{"X-Appwrite-JWT", "token"}},

@@ -971,7 +971,10 @@ TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDr
   runReady(io);
   EXPECT_EQ(importing(), "Importing... 1 of 3 rows");
   ASSERT_TRUE(shown([&] {
-    clock.advance(10s);  // past the rate-limit wait, in steps
+    // Past the rate-limit wait, timer by timer, never while a request is on its way (its own
+    // time limit runs on the same clock).
+    if (clock.limits() == 0 && clock.nextWakeIn() >= 0)
+      clock.advance(std::chrono::milliseconds(clock.nextWakeIn()));
     return end.slices["chat.import"].is_null();
   }));
 

@@ -423,7 +423,8 @@ TEST_F(ImportTest, AFailedKnowledgeUploadIsToldOnTheRecord) {
               sandbox->script(documentsPath("llm_user_settings"), "GET",
                               json::array({{{"status", 503}, {"bodyText", "down"}}}));
             },
-            "Request failed (503)"},  // a failed lookup says nothing about the dataset
+            "The account service answered with an error page (503)"},  // a failed lookup says nothing about
+                                                                       // the dataset
            {"upload refused", app.get(),
             [] {
               sandbox->script(

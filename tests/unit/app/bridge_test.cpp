@@ -81,7 +81,8 @@ TEST(StatePublisher, ABurstReachesTheViewAsOneMessagePerAckEndingOnTheLastValue)
 
 struct WindowFixture : ::testing::Test {
   WindowFixture()
-      : app(io, config(), credentials, clock), window(Window::open(app, view, HostKind::WebHost)) {}
+      : app(io, config(), credentials, clock, {}, &unreachable),
+        window(Window::open(app, view, HostKind::WebHost)) {}
   // A closed window goes once its cancelled tasks have ended.
   ~WindowFixture() override {
     window.reset();
@@ -140,6 +141,7 @@ struct WindowFixture : ::testing::Test {
   asio::io_context io;
   ManualClock clock;
   MemoryCredentialStore credentials;
+  UnreachableTransport unreachable;  // the core cannot connect here: every call comes to the view
   App app;
   RecordingChannel view;
   Window::Ptr window;

@@ -256,7 +256,9 @@ TEST_F(WebHostTest, WhatTheCoreWaitsOnOvertakesTheQueuedViewStates) {
   const auto request =
       std::find_if(received.begin(), received.end(), [](const Case& c) { return c.type == "request"; });
   ASSERT_NE(request, received.end());
-  EXPECT_LE(request - received.begin(), 1) << "at most the state being written goes first";
+  std::string order;
+  for (const auto& c : received) order += c.type + ":" + c.slice + " ";
+  EXPECT_LE(request - received.begin(), 1) << "at most the state being written goes first: " << order;
 }
 
 TEST_F(WebHostTest, AFileGoesToTheOneTabWaitingForIt) {
