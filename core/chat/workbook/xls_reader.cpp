@@ -298,9 +298,12 @@ WorkbookSheet readXlsFirstSheet(std::string_view bytes, std::stop_token stop) {
     _exit(0);
   }
   writeEnd.reset();  // so that a dead child reads as the end of the pipe
-  ChildReader reader(std::move(readEnd), child, std::move(stop));
+  ChildReader reader(std::move(readEnd), child, stop);
   SheetCells cells = receiveSheet(reader);
-  if (!reader.endedWell()) failWorkbook(workbook_messages::kUnreadable);
+  const bool endedWell = reader.endedWell();
+  // A child that finished before the stop's kill reached it still ends in the stop.
+  throwIfStopped(stop);
+  if (!endedWell) failWorkbook(workbook_messages::kUnreadable);
   return {nullptr, assembleSheet(std::move(cells), {}, {})};
 }
 
