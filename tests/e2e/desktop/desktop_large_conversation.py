@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """An account with a 1,000-message conversation and one more, in the desktop window: against a
 sandbox that seeded both, signs the demo account in, opens the long conversation and sees its last
-message drawn, then asks a question in the short one while the page must stay answered, and opens
-the long one again."""
+message drawn and a file dropped meanwhile staged (the core asks the view for it), then asks a
+question in the short one while the page must stay answered, and opens the long one again."""
 import argparse
 import os
 import subprocess
@@ -10,9 +10,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_sign_in import (IN_FRAME, ask_and_watch_the_answer, sandbox_control, sign_in,  # noqa: E402
-                             slow_the_agent, start_sandbox, unlock_keyring)
+from desktop_sign_in import (COMPOSER_SHOWN, IN_FRAME, ask_and_watch_the_answer, sandbox_control,  # noqa: E402
+                             sign_in, slow_the_agent, start_sandbox, unlock_keyring)
 from desktop_smoke import Driver, expect, free_port, run_isolated, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_transport import STAGED  # noqa: E402
 
 LONG_DRAWN = "return document.body.innerText.includes('Answer 500:')"
 SHORT_DRAWN = "const text = document.body.innerText; return text.includes('Answer 1:') && !text.includes('Answer 2:')"
@@ -46,10 +47,23 @@ def inside(args):
         driver.start(os.path.abspath(args.binary))
         sign_in(driver)
         wait_for("the frame after signing in", lambda: driver.run(IN_FRAME), limit=30)
-        open_conversation(driver, long)
-        wait_for("the last of the thousand messages", lambda: driver.run(LONG_DRAWN),
-                 limit=60)
-        expect(True, "the long conversation opens in the window and its last message is drawn")
+        wait_for("the composer", lambda: driver.run(COMPOSER_SHOWN))
+        # A file dropped as the long conversation opens: the core asks the view for it while the
+        # large state goes out, and the view's answer must get through.
+        driver.run("""
+            window.location.hash = arguments[0];
+            const dropped = new DataTransfer();
+            dropped.items.add(new File(['region,sales\\nNorth,12\\n'], 'numbers.csv', { type: 'text/csv' }));
+            const target = document.querySelector('textarea[aria-label=Message]');
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              target.dispatchEvent(new DragEvent(type, { dataTransfer: dropped, bubbles: true, cancelable: true }));""",
+                   f"#/c/{long}")
+        wait_for("the last of the thousand messages", lambda: driver.run(LONG_DRAWN), limit=60)
+        wait_for("the dropped file to be staged", lambda: driver.run(STAGED) == ["numbers.csv"], limit=60)
+        expect(True, "the long conversation opens in the window, its last message drawn, and a file dropped "
+                     "meanwhile is staged")
+        driver.run("document.querySelector('button[aria-label=\"Remove numbers.csv\"]').click()")
+        wait_for("the staged file to be removed", lambda: driver.run(STAGED) == [])
         # While the long conversation is drawn, the other one opens and a question is answered in it.
         open_conversation(driver, short)
         wait_for("the short conversation", lambda: driver.run(SHORT_DRAWN), limit=30)
