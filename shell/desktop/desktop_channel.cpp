@@ -1,7 +1,5 @@
 #include "shell/desktop/desktop_channel.hpp"
 
-#include <iterator>
-
 #include "core/services/json_text.hpp"
 #include "shell/desktop/gtk_dispatch.hpp"
 
@@ -28,31 +26,19 @@ void DesktopChannel::attach(WebKitWebView* view) {
 }
 
 void DesktopChannel::post(std::string message) {
-  queue(&Queue::messages, std::move(message));
+  if (queue_->pending.post(std::move(message))) schedule();
 }
 
 void DesktopChannel::postAhead(std::string message) {
-  queue(&Queue::ahead, std::move(message));
+  if (queue_->pending.postAhead(std::move(message))) schedule();
 }
 
-void DesktopChannel::queue(std::vector<std::string> Queue::*lane, std::string message) {
-  std::lock_guard lock(queue_->mutex);
-  ((*queue_).*lane).push_back(std::move(message));
-  if (queue_->scheduled) return;
-  queue_->scheduled = true;
+void DesktopChannel::schedule() {
   invokeOnGtk([queue = queue_] { deliver(*queue); });
 }
 
 void DesktopChannel::deliver(Queue& queue) {
-  std::vector<std::string> messages;
-  {
-    std::lock_guard lock(queue.mutex);
-    messages.swap(queue.ahead);
-    messages.insert(messages.end(), std::make_move_iterator(queue.messages.begin()),
-                    std::make_move_iterator(queue.messages.end()));
-    queue.messages.clear();
-    queue.scheduled = false;
-  }
+  const auto messages = queue.pending.take();
   if (!queue.view || messages.empty()) return;
   const auto script = deliveryScript(messages);
   webkit_web_view_evaluate_javascript(queue.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,

@@ -2,17 +2,17 @@
 #include <webkit/webkit.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/app/view_channel.hpp"
+#include "shell/desktop/delivery_queue.hpp"
 
 namespace tavrel {
 
 // The core's messages to the desktop window's view: queued on the core thread, handed to the
-// GTK thread, and delivered in order as `window.__tavrelReceive(text)` calls, a batch per
-// script, those posted ahead first. Messages sent before the view's bridge is up are dropped; the view's
+// GTK thread, and delivered as `window.__tavrelReceive(text)` calls, a batch per script, in the
+// order of its DeliveryQueue. Messages sent before the view's bridge is up are dropped; the view's
 // hello asks the core for everything again.
 class DesktopChannel final : public ViewChannel {
  public:
@@ -25,13 +25,10 @@ class DesktopChannel final : public ViewChannel {
 
  private:
   struct Queue {
-    std::mutex mutex;
-    std::vector<std::string> ahead;  // delivered before `messages`
-    std::vector<std::string> messages;
-    bool scheduled = false;
+    DeliveryQueue pending;
     WebKitWebView* view = nullptr;  // GTK thread only; a reference is held while attached
   };
-  void queue(std::vector<std::string> Queue::*lane, std::string message);
+  void schedule();
   static void deliver(Queue& queue);
 
   std::shared_ptr<Queue> queue_;

@@ -58,7 +58,7 @@ def sign_in(driver):
 COMPOSER_SHOWN = "return !!document.querySelector('textarea[aria-label=Message]')"
 
 
-def ask_and_watch_the_answer(driver, artifacts):
+def ask_and_watch_the_answer(driver, artifacts, shot="desktop-streaming.png"):
     wait_for("the composer", lambda: driver.run(COMPOSER_SHOWN))
     driver.run("""
         const box = document.querySelector('textarea[aria-label=Message]');
@@ -69,7 +69,7 @@ def ask_and_watch_the_answer(driver, artifacts):
     wait_for("the streaming answer", lambda: driver.run(
         "const b = document.querySelector('.streaming'); return !!b && b.textContent.trim().length > 0"))
     early = driver.run("return document.querySelector('.streaming')?.textContent.length ?? 0")
-    with open(os.path.join(artifacts, "desktop-streaming.png"), "wb") as f:
+    with open(os.path.join(artifacts, shot), "wb") as f:
         f.write(driver.screenshot())
     wait_for("the finished answer", lambda: driver.run(
         "return !document.querySelector('.streaming') && !document.querySelector('.working-row') && "
@@ -79,13 +79,17 @@ def ask_and_watch_the_answer(driver, artifacts):
     expect(bool(driver.run("return /^#\\/c\\/[^/?]+$/.test(location.hash)")), "the conversation has its own address")
 
 
-def slow_the_agent(exports):
+def sandbox_control(exports, path, body):
+    """Posts to one of the sandbox's control routes; returns its JSON answer."""
     base = exports["TAVREL_API_URL"].removesuffix("/api")
-    body = json.dumps({"responses": [{"delayMs": 60}]}).encode()
-    request = urllib.request.Request(base + "/__sandbox/agent/script", data=body, method="POST",
+    request = urllib.request.Request(base + "/__sandbox/" + path, data=json.dumps(body).encode(), method="POST",
                                      headers={"Content-Type": "application/json"})
     context = ssl.create_default_context(cafile=exports["TAVREL_EXTRA_CA_FILE"])
-    urllib.request.urlopen(request, context=context, timeout=10).read()
+    return json.loads(urllib.request.urlopen(request, context=context, timeout=10).read() or b"null")
+
+
+def slow_the_agent(exports):
+    sandbox_control(exports, "agent/script", {"responses": [{"delayMs": 60}]})
 
 
 def inside(args):

@@ -9,19 +9,17 @@ import argparse
 import base64
 import http.server
 import io
-import json
 import os
 import ssl
 import subprocess
 import sys
 import tempfile
 import threading
-import urllib.request
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_sign_in import (COMPOSER_SHOWN, DEMO_PASSWORD, IN_FRAME, sign_in, start_sandbox,  # noqa: E402
-                             unlock_keyring)
+from desktop_sign_in import (COMPOSER_SHOWN, DEMO_PASSWORD, IN_FRAME, sandbox_control, sign_in,  # noqa: E402
+                             start_sandbox, unlock_keyring)
 from desktop_smoke import Driver, expect, free_port, run_isolated, save_failure_screenshot, wait_for  # noqa: E402
 
 FOREIGN_HOST = "127.0.0.2"  # loopback, but not one of the three configured hosts
@@ -69,14 +67,6 @@ class LoggingHost:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
-
-
-def sandbox_control(exports, path, body):
-    base = exports["TAVREL_API_URL"].removesuffix("/api")
-    request = urllib.request.Request(base + "/__sandbox/" + path, data=json.dumps(body).encode(), method="POST",
-                                     headers={"Content-Type": "application/json"})
-    context = ssl.create_default_context(cafile=exports["TAVREL_EXTRA_CA_FILE"])
-    urllib.request.urlopen(request, context=context, timeout=10).read()
 
 
 def a_redirected_sign_in_reaches_no_foreign_host(driver, exports, foreign):
