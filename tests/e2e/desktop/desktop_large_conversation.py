@@ -3,7 +3,6 @@
 sandbox that seeded both, signs the demo account in, opens the long conversation and sees its last
 message drawn and a file dropped meanwhile staged (the core asks the view for it), then asks a
 question in the short one while the page must stay answered, and opens the long one again."""
-import argparse
 import os
 import subprocess
 import sys
@@ -12,7 +11,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_sign_in import (COMPOSER_SHOWN, IN_FRAME, ask_and_watch_the_answer, sandbox_control,  # noqa: E402
                              sign_in, slow_the_agent, start_sandbox, unlock_keyring)
-from desktop_smoke import Driver, expect, free_port, run_isolated, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
 from desktop_transport import STAGED  # noqa: E402
 
 LONG_DRAWN = "return document.body.innerText.includes('Answer 500:')"
@@ -88,18 +87,5 @@ def inside(args):
             sandbox.wait(timeout=10)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True, help="the tavrel-agent program")
-    parser.add_argument("--sandbox", required=True, help="the tavrel-sandbox program")
-    parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    os.makedirs(args.artifacts, exist_ok=True)
-    if args.inside:
-        return inside(args)
-    return run_isolated(__file__, ["--binary", args.binary, "--sandbox", args.sandbox], args.artifacts)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_desktop_test(__file__, inside, with_sandbox=True))

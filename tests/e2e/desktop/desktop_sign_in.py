@@ -3,7 +3,6 @@
 reaches the chat and watches an answer stream in, then starts the app again and finds the
 session kept in the system's secret store (a gnome-keyring daemon unlocked on the test's private
 session bus)."""
-import argparse
 import json
 import os
 import ssl
@@ -13,7 +12,7 @@ import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_smoke import Driver, expect, free_port, run_isolated, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
 
 DEMO_PASSWORD = "desktop-demo-password"
 IN_FRAME = "return document.body.innerText.includes('Sign out')"
@@ -132,18 +131,5 @@ def inside(args):
             sandbox.wait(timeout=10)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True, help="the tavrel-agent program")
-    parser.add_argument("--sandbox", required=True, help="the tavrel-sandbox program")
-    parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    os.makedirs(args.artifacts, exist_ok=True)
-    if args.inside:
-        return inside(args)
-    return run_isolated(__file__, ["--binary", args.binary, "--sandbox", args.sandbox], args.artifacts)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_desktop_test(__file__, inside, with_sandbox=True))

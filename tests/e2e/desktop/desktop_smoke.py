@@ -8,6 +8,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -240,22 +241,38 @@ def run_isolated(script, arguments, artifacts):
     try:
         command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24",
                    sys.executable, os.path.abspath(script), "--inside", *arguments, "--artifacts", artifacts]
-        return subprocess.run(command, env=env, timeout=240).returncode
+        # Its own process group, ended whole afterwards: an app whose WebDriver session was lost
+        # outlives WebKitWebDriver, and a window left running slows the next test's window until
+        # its screenshots time out.
+        process = subprocess.Popen(command, env=env, start_new_session=True)
+        try:
+            return process.wait(timeout=240)
+        finally:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
 
-def main():
+def run_desktop_test(script, inside, with_sandbox=False):
+    """The command line of a desktop test: run as given, it starts `script` again under a private
+    session bus and Xvfb (`run_isolated`); run there, it calls `inside(args)`."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True, help="the tavrel-agent program")
+    if with_sandbox:
+        parser.add_argument("--sandbox", required=True, help="the tavrel-sandbox program")
     parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
     if args.inside:
         return inside(args)
-    return run_isolated(__file__, ["--binary", args.binary], args.artifacts)
+    programs = ["--binary", args.binary] + (["--sandbox", args.sandbox] if with_sandbox else [])
+    return run_isolated(script, programs, args.artifacts)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_desktop_test(__file__, inside))

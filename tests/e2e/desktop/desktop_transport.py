@@ -5,7 +5,6 @@ host it were sent to), against a sandbox and a logging HTTPS host outside the al
 (127.0.0.2): a sign-in the service redirects to that host, a request of the page, an image in an
 answer and one put into the page reach it never. Then files chosen through the paper clip and
 dropped on the window (CSV, XLSX, a 20 MiB PDF) are staged and the app lives on."""
-import argparse
 import base64
 import http.server
 import io
@@ -20,7 +19,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_sign_in import (COMPOSER_SHOWN, DEMO_PASSWORD, IN_FRAME, sandbox_control, sign_in,  # noqa: E402
                              start_sandbox, unlock_keyring)
-from desktop_smoke import Driver, expect, free_port, run_isolated, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
 
 FOREIGN_HOST = "127.0.0.2"  # loopback, but not one of the three configured hosts
 
@@ -238,18 +237,5 @@ def inside(args):
             sandbox.wait(timeout=10)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True, help="the tavrel-agent program")
-    parser.add_argument("--sandbox", required=True, help="the tavrel-sandbox program")
-    parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    os.makedirs(args.artifacts, exist_ok=True)
-    if args.inside:
-        return inside(args)
-    return run_isolated(__file__, ["--binary", args.binary, "--sandbox", args.sandbox], args.artifacts)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_desktop_test(__file__, inside, with_sandbox=True))
