@@ -869,19 +869,30 @@ class ViewEnd final : public ViewChannel {
   std::vector<json> others;
 };
 
-using ChatWindowTest = ChatFixture;
-
-TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
-  ViewEnd end;
-  auto owned = Window::open(*app, end, HostKind::Desktop);
-  auto& window = *owned;
-  const auto from = [&](json message) { window.receive(message.dump()); };
-  const auto shown = [&](const std::function<bool()>& done) {
+// A desktop window on the chat, driven as its view would drive it.
+struct ChatWindowTest : ChatFixture {
+  void SetUp() override {
+    ChatFixture::SetUp();
+    owned = Window::open(*app, end, HostKind::Desktop);
+  }
+  void TearDown() override {
+    owned.reset();
+    ChatFixture::TearDown();
+  }
+  void from(const json& message) { owned->receive(message.dump()); }
+  // Waits for `done`, acknowledging each state the window sends meanwhile.
+  bool shown(const std::function<bool()>& done) {
     return waitFor([&] {
-      end.ackAll(window);
+      end.ackAll(*owned);
       return done();
     });
-  };
+  }
+
+  ViewEnd end;
+  Window::Ptr owned;
+};
+
+TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
   const auto chatMessages = [&] { return end.slices["chat.messages"].value("messages", json::array()); };
   from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
   from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
@@ -899,7 +910,7 @@ TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
 
   // The same page follows the move to the conversation's address.
   from({{"type", "route"}, {"path", path}, {"query", json::object()}});
-  end.ackAll(window);
+  end.ackAll(*owned);
   runReady(io);
   EXPECT_EQ(chatMessages().size(), 2u);
   EXPECT_EQ(sandbox->requestCount("/api/ai/chat/messages"), 0);
@@ -912,7 +923,7 @@ TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
   EXPECT_EQ(asked["args"], (json{{"dropId", 3}}));
   const auto id = asked["id"].get<std::uint64_t>();
   const auto csv = csvFile();
-  window.receiveFile(id, 0, csv.bytes);
+  owned->receiveFile(id, 0, csv.bytes);
   from({{"type", "reply"},
         {"id", id},
         {"value",
@@ -932,16 +943,6 @@ TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
 }
 
 TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDrafts) {
-  ViewEnd end;
-  auto owned = Window::open(*app, end, HostKind::Desktop);
-  auto& window = *owned;
-  const auto from = [&](json message) { window.receive(message.dump()); };
-  const auto shown = [&](const std::function<bool()>& done) {
-    return waitFor([&] {
-      end.ackAll(window);
-      return done();
-    });
-  };
   const auto chat = [&]() -> json& { return end.slices["page.chat"]; };
   std::string rows = "id,name\n";
   for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
