@@ -1,23 +1,9 @@
 #include "core/app/window.hpp"
 
-#include "core/account/onboarding_page.hpp"
-#include "core/account/registration_page.hpp"
-#include "core/account/sign_in_page.hpp"
+#include "core/pages/page_registry.hpp"
 #include "core/platform/log.hpp"
 
 namespace tavrel {
-namespace {
-
-std::unique_ptr<PageModel> makeAccountPage(const Route& route, PageContext& context) {
-  const auto& page = route.page;
-  if (page == "signIn") return std::make_unique<SignInPage>(context, returnPathOf(route));
-  if (page == "registration") return std::make_unique<RegistrationPage>(context);
-  if (page == "onboarding") return std::make_unique<OnboardingPage>(context);
-  return nullptr;
-}
-
-}  // namespace
-
 Window::Ptr Window::open(App& app, ViewChannel& channel, HostKind host) {
   return Ptr(new Window(app, channel, host));
 }
@@ -57,8 +43,8 @@ void Window::close() {
 
 Window::~Window() {
   *alive_ = false;
-  chatPage_.reset();
-  accountPage_.reset();
+  keptPages_.clear();
+  page_.reset();
   frame_.reset();
   guard_.reset();
 }
@@ -191,10 +177,10 @@ void Window::onIntent(const json& message) {
     guard_ = makeGuard();
   } else if (page == "frame" && frame_)
     frame_->onIntent(name, arguments);
-  else if (page == "chat" && chatPage_)
-    chatPage_->onIntent(name, arguments);
-  else if (accountPage_ && page == accountPageName_)
-    accountPage_->onIntent(name, arguments);
+  else if (page_ && page == pageName_)
+    page_->onIntent(name, arguments);
+  else if (auto kept = keptPages_.find(page); kept != keptPages_.end())
+    kept->second->onIntent(name, arguments);
 }
 
 void Window::onRoute(const json& message) {
@@ -221,28 +207,23 @@ std::unique_ptr<AccessGuard> Window::makeGuard() {
 void Window::showRoute() {
   routeShown_ = true;
   if (!route_.guarded) {
-    // The guard and the frame leave the screen; the page of the route comes on it, once.
-    chatPage_.reset();
+    // The guard, the frame and the pages kept while signed in leave the screen; the page of the
+    // route comes on it, once.
+    keptPages_.clear();
     guard_.reset();
     frame_.reset();
-    if (!accountPage_ || accountPageName_ != route_.page) {
-      accountPage_.reset();
-      accountPage_ = makeAccountPage(route_, *this);
-      accountPageName_ = route_.page;
-    }
+    showPage();
     publisher_.publish("frame", json{{"page", route_.page}, {"chrome", nullptr}});
     return;
   }
-  accountPage_.reset();
-  accountPageName_.clear();
-  if (route_.page != "chat" && publisher_.current("page." + route_.page).is_null())
-    publisher_.publish("page." + route_.page, json{{"title", route_.page}});
   // Between guarded pages the guard and the frame stay in place.
   if (frame_) {
     frame_->show(route_);
-    showChat();
+    showPage();
     return;
   }
+  page_.reset();
+  pageName_.clear();
   publisher_.publish("frame", json{{"page", nullptr}, {"chrome", nullptr}});
   if (!guard_)
     guard_ = makeGuard();
@@ -260,21 +241,28 @@ void Window::onAccessDecided(AccessState state) {
         "frame", json{{"page", nullptr}, {"chrome", nullptr}, {"accessFailure", guard_->failureView()}});
   else {
     frame_ = std::make_unique<Frame>(*this, route_);
-    showChat();
+    showPage();
   }
 }
 
-void Window::showChat() {
-  if (route_.page != "chat") {
-    // The chat stays for the window's signed-in life, off the screen: its import, drafts and
-    // human check outlive a visit to another page.
-    if (chatPage_) chatPage_->hide();
+void Window::showPage() {
+  for (auto& [id, kept] : keptPages_)
+    if (id != route_.page) kept->hide();
+  const auto* entry = findPage(route_.page);
+  if (entry && entry->keptWhileSignedIn) {
+    page_.reset();
+    pageName_.clear();
+    auto& kept = keptPages_[route_.page];
+    if (kept)
+      kept->show(route_);
+    else
+      kept = makePage(route_, *this);
     return;
   }
-  if (chatPage_)
-    chatPage_->show(route_);
-  else
-    chatPage_ = std::make_unique<ChatPage>(*this, route_);
+  if (page_ && pageName_ == route_.page) return;
+  page_.reset();
+  page_ = makePage(route_, *this);
+  pageName_ = route_.page;
 }
 
 void Window::navigate(const std::string& path, bool replace) {

@@ -11,13 +11,12 @@
 #include "core/app/view_channel.hpp"
 #include "core/app/view_fetch.hpp"
 #include "core/app/view_requests.hpp"
-#include "core/chat/chat_page.hpp"
 #include "core/frame/access_guard.hpp"
 #include "core/frame/frame.hpp"
-#include "core/frame/page_context.hpp"
-#include "core/frame/page_model.hpp"
-#include "core/frame/page_tasks.hpp"
-#include "core/frame/routes.hpp"
+#include "core/page/page_context.hpp"
+#include "core/page/page_model.hpp"
+#include "core/page/page_tasks.hpp"
+#include "core/pages/routes.hpp"
 #include "core/platform/desktop_services.hpp"
 
 namespace tavrel {
@@ -122,9 +121,9 @@ class Window final : public PageContext {
   std::unique_ptr<AccessGuard> makeGuard();
   // Files of a "chooseFiles" or "takeDroppedFiles" request.
   Task<std::vector<ViewFile>> receiveFiles(std::string kind, json args);
-  // The chat page on screen on its routes, once the guard let the user in; off the screen on the
-  // other guarded pages; gone on the unguarded ones (signed out).
-  void showChat();
+  // The page of the route on screen (a guarded one once the guard let the user in), the pages
+  // kept while signed in off the screen on the other routes.
+  void showPage();
 
   App& app_;
   ClosingChannel channel_;
@@ -147,13 +146,13 @@ class Window final : public PageContext {
   PageConfig pageConfig_;
   PageTasks tasks_;  // the window's own, and the groups of its pages inside them
   // Last, so that they leave the screen before the services they use go.
-  std::unique_ptr<AccessGuard> guard_;      // on screen on the guarded routes
-  std::unique_ptr<Frame> frame_;            // once the guard let the user in
-  std::unique_ptr<PageModel> accountPage_;  // the page of an unguarded route
-  std::string accountPageName_;
-  // One instance for "/", "/ask" and "/c/:id", told each move between them, kept while the
-  // frame stands.
-  std::unique_ptr<ChatPage> chatPage_;
+  std::unique_ptr<AccessGuard> guard_;  // on screen on the guarded routes
+  std::unique_ptr<Frame> frame_;        // once the guard let the user in
+  std::unique_ptr<PageModel> page_;     // of the route, unless it is a kept page
+  std::string pageName_;
+  // The pages kept while the frame stands, by id (the chat: one instance for "/", "/ask" and
+  // "/c/:id", told each move between them).
+  std::map<std::string, std::unique_ptr<PageModel>> keptPages_;
 };
 
 }  // namespace tavrel

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/chat/conversation_cache.hpp"
-#include "core/frame/page_tasks.hpp"
+#include "core/page/page_tasks.hpp"
 #include "core/services/service_client.hpp"
 
 namespace tavrel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/frame/number_text.hpp"
+#include "core/base/number_text.hpp"
 
 namespace tavrel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/chat/profile/staged_file.hpp"
-#include "core/frame/page_context.hpp"
+#include "core/page/page_context.hpp"
 
 namespace tavrel {
 

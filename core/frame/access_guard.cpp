@@ -1,7 +1,7 @@
 #include "core/frame/access_guard.hpp"
 
-#include "core/frame/memberships.hpp"
 #include "core/services/identity_lookup.hpp"
+#include "core/services/memberships.hpp"
 
 namespace tavrel {
 

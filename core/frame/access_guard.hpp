@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "core/frame/page_context.hpp"
-#include "core/frame/page_tasks.hpp"
+#include "core/page/page_context.hpp"
+#include "core/page/page_tasks.hpp"
 
 namespace tavrel {
 

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "core/frame/page_context.hpp"
-#include "core/frame/page_model.hpp"
-#include "core/frame/page_tasks.hpp"
-#include "core/frame/routes.hpp"
 #include "core/frame/usage_meter.hpp"
+#include "core/page/page_context.hpp"
+#include "core/page/page_model.hpp"
+#include "core/page/page_tasks.hpp"
+#include "core/pages/routes.hpp"
 
 namespace tavrel {
 

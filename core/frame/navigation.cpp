@@ -1,24 +1,9 @@
 #include "core/frame/navigation.hpp"
 
-#include <array>
+#include "core/pages/page_registry.hpp"
 
 namespace tavrel {
 namespace {
-
-struct Item {
-  std::string_view route;
-  std::string_view icon;  // by its name in the icon set
-  std::string_view label;
-};
-
-constexpr std::array kItems{
-    Item{"/", "message-square", "New Chat"},      Item{"/feed", "newspaper", "AI Feed"},
-    Item{"/sessions", "history", "History"},      Item{"/data", "database", "Data"},
-    Item{"/knowledge", "book-open", "Knowledge"}, Item{"/integrations", "plug", "Integrations"},
-    Item{"/reports", "file-text", "Reports"},     Item{"/settings", "settings", "Settings"},
-};
-
-constexpr std::string_view kFeedRoute = "/feed";
 
 json badgeValue(const std::string& text) {
   return text.empty() ? json() : json(text);
@@ -39,13 +24,16 @@ std::string countBadge(int count, int cap) {
 
 json navigationItems(std::string_view path, int unreadInsights) {
   json items = json::array();
-  for (const auto& item : kItems)
-    items.push_back(
-        {{"route", item.route},
-         {"label", item.label},
-         {"icon", item.icon},
-         {"active", isNavigationItemActive(item.route, path)},
-         {"badge", item.route == kFeedRoute ? badgeValue(countBadge(unreadInsights, 99)) : json()}});
+  for (const auto& page : pageRegistry()) {
+    if (page.navigationLabel.empty()) continue;
+    const auto route = page.paths[0];
+    items.push_back({{"route", route},
+                     {"label", page.navigationLabel},
+                     {"icon", page.navigationIcon},
+                     {"active", isNavigationItemActive(route, path)},
+                     // The feed's item counts the unread insights.
+                     {"badge", page.id == "insights" ? badgeValue(countBadge(unreadInsights, 99)) : json()}});
+  }
   return items;
 }
 

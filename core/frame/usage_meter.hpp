@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/frame/page_context.hpp"
-#include "core/frame/page_tasks.hpp"
-#include "core/frame/usage_record.hpp"
+#include "core/page/page_context.hpp"
+#include "core/page/page_tasks.hpp"
+#include "core/services/usage_record.hpp"
 
 namespace tavrel {
 

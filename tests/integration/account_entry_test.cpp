@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/account/onboarding_page.hpp"
-#include "core/account/registration_page.hpp"
-#include "core/account/sign_in_page.hpp"
+#include "core/pages/onboarding/onboarding_page.hpp"
+#include "core/pages/registration/registration_page.hpp"
+#include "core/pages/sign_in/sign_in_page.hpp"
 #include "core/services/setting_documents.hpp"
 #include "tests/integration/entry_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/chat_page.hpp"
+#include "core/pages/chat/chat_page.hpp"
 #include "tests/integration/agent_fixture.hpp"
 #include "tests/integration/page_harness.hpp"
 

@@ -1,11 +1,11 @@
-#include "core/chat/chat_page.hpp"
+#include "core/pages/chat/chat_page.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/app/window.hpp"
 #include "core/chat/conversation_cache.hpp"
-#include "core/pages/data_source_listing.hpp"
+#include "core/services/data_source_listing.hpp"
 #include "core/services/integrations_config.hpp"
 #include "core/services/setting_documents.hpp"
 #include "tests/integration/chat_fixture.hpp"
@@ -687,7 +687,8 @@ TEST_F(ChatPageTest, TheGreetingAndTheGateUseTheWorkspace) {
   intent("mode", {{"mode", "agent"}});
   send("delete the old report", 2);
   json names = json::array();
-  for (const auto& source : run(listDataSources(*view))) names.push_back(source.name);
+  for (const auto& source : run(listDataSources(view->account(), view->api(), view->identity())))
+    names.push_back(source.name);
   json sent = json::array();
   const auto gate = gateBody();
   for (const auto& source : gate["sources"]) sent.push_back(source["name"]);

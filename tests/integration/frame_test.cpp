@@ -309,7 +309,7 @@ TEST_F(WindowTest, AFrameThatCannotConfirmTheAccountShowsTheFailureInsteadOfSign
   EXPECT_TRUE(view.moves.empty()) << "the user stays signed in";
 
   window->receive(R"({"type":"intent","page":"frame","name":"retryAccess","args":{}})");
-  waitFor([&] { return view.frame()["page"] == "sessions"; });
+  waitFor([&] { return view.frame()["page"] == "history"; });
   EXPECT_TRUE(view.frame()["chrome"].is_object());
   EXPECT_TRUE(view.moves.empty());
 }

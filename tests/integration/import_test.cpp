@@ -11,7 +11,7 @@
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
 #include "core/chat/import/record_creation.hpp"
-#include "core/pages/data_source_listing.hpp"
+#include "core/services/data_source_listing.hpp"
 #include "core/services/integrations_config.hpp"
 #include "core/services/setting_documents.hpp"
 #include "tests/integration/import_fixture.hpp"
@@ -556,7 +556,7 @@ TEST_F(ImportTest, TheListingsShowIntegrationsTheirRecordsAndKnowledgeDatasets) 
   PageHarness view(*member, false);
   std::map<std::string, json> listed;
   std::vector<std::string> order;
-  for (const auto& source : run(listDataSources(view))) {
+  for (const auto& source : run(listDataSources(view.account(), view.api(), view.identity()))) {
     order.push_back(source.id);
     listed[source.id] = source;
   }
@@ -613,10 +613,11 @@ TEST_F(ImportTest, TheListingsShowIntegrationsTheirRecordsAndKnowledgeDatasets) 
   for (const auto& count : counts) byKey[count.key] = count.count;
   EXPECT_EQ(byKey, (std::map<std::string, std::size_t>{
                        {"gone1::csv_old.csv", 1}, {imported.integrationId + "::csv_Orders 2024.csv", 3}}));
-  EXPECT_TRUE(run(listKnowledgeDatasets(view)).empty());  // the new account has none
+  EXPECT_TRUE(
+      run(listKnowledgeDatasets(view.account(), view.identity())).empty());  // the new account has none
 
   PageHarness demoView(*app, false);
-  const auto datasets = run(listKnowledgeDatasets(demoView));
+  const auto datasets = run(listKnowledgeDatasets(demoView.account(), demoView.identity()));
   ASSERT_EQ(datasets.size(), 1u);
   EXPECT_EQ(datasets[0].name, "Demo knowledge base");
   EXPECT_TRUE(datasets[0].datasetId.starts_with("kb-"));
@@ -628,7 +629,7 @@ TEST_F(ImportTest, TheListingsShowIntegrationsTheirRecordsAndKnowledgeDatasets) 
   const auto own = workspaceOf(*withoutWorkspace);
   std::vector<IntegrationEntry> theirs{fileIntegrationEntry("file_x", "mine", "csv", true, false, "")};
   run(writeIntegrationsConfig(withoutWorkspace->api(), own, theirs));
-  const auto theirSources = run(listDataSources(otherView));
+  const auto theirSources = run(listDataSources(otherView.account(), otherView.api(), otherView.identity()));
   ASSERT_EQ(theirSources.size(), 1u);
   EXPECT_EQ(theirSources[0].name, "mine");
   EXPECT_EQ(theirSources[0].recordCount, 0u);
@@ -637,8 +638,8 @@ TEST_F(ImportTest, TheListingsShowIntegrationsTheirRecordsAndKnowledgeDatasets) 
   MemoryCredentialStore guestStore;
   auto guest = makeApp(guestStore);
   PageHarness guestView(*guest, false);
-  EXPECT_TRUE(run(listDataSources(guestView)).empty());
-  EXPECT_TRUE(run(listKnowledgeDatasets(guestView)).empty());
+  EXPECT_TRUE(run(listDataSources(guestView.account(), guestView.api(), guestView.identity())).empty());
+  EXPECT_TRUE(run(listKnowledgeDatasets(guestView.account(), guestView.identity())).empty());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/app/app.hpp"
-#include "core/frame/page_context.hpp"
+#include "core/page/page_context.hpp"
 
 namespace tavrel::test {
 

@@ -7,3 +7,9 @@ interface Window {
   /** Called by the core to deliver one message. */
   __tavrelReceive?: (jsonText: string) => void;
 }
+
+/** A component's own style sheet beside it: its class names, made unique by the bundler. */
+declare module "*.module.css" {
+  const classes: Record<string, string>;
+  export default classes;
+}

@@ -1,4 +1,5 @@
 import { render } from "preact";
+import "./ui/tokens.css";
 import { App } from "./App";
 import { Bridge } from "./bridge/Bridge";
 import { browserRequests } from "./bridge/BrowserRequests";

@@ -1,8 +1,8 @@
 import "./viewDom";
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { ChatPage } from "../src/chat/ChatPage";
-import type { ChatPageState } from "../src/chat/ChatStates";
+import { ChatPage } from "../src/pages/chat/ChatPage";
+import type { ChatPageState } from "../src/pages/chat/ChatStates";
 import { decisionCard, importChoice, pageState, secureForm } from "./chatFixtures";
 import { click, mount, texts, type } from "./viewDom";
 

@@ -10,7 +10,7 @@ import type {
   RichView,
   SecureFormField,
   SecureFormView,
-} from "../src/chat/ChatStates";
+} from "../src/pages/chat/ChatStates";
 
 export function pageState(change: Partial<ChatPageState> = {}): ChatPageState {
   return {

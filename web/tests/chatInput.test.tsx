@@ -2,7 +2,7 @@ import "./viewDom";
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { takeDrop } from "../src/bridge/BrowserRequests";
-import { ChatPage } from "../src/chat/ChatPage";
+import { ChatPage } from "../src/pages/chat/ChatPage";
 import { composerState, decisionCard, pageState } from "./chatFixtures";
 import { click, drag, mount, press, texts, type } from "./viewDom";
 

@@ -1,8 +1,8 @@
 import "./viewDom";
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { ChatPage } from "../src/chat/ChatPage";
-import type { InteractionCardView } from "../src/chat/ChatStates";
+import { ChatPage } from "../src/pages/chat/ChatPage";
+import type { InteractionCardView } from "../src/pages/chat/ChatStates";
 import {
   assistantMessage,
   composerState,

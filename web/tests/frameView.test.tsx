@@ -1,8 +1,8 @@
 import "./viewDom";
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { OnboardingPage } from "../src/account/OnboardingPage";
-import type { OnboardingState } from "../src/account/AccountStates";
+import { OnboardingPage } from "../src/pages/onboarding/OnboardingPage";
+import type { OnboardingState } from "../src/pages/accountStates";
 import { Frame } from "../src/frame/Frame";
 import type { FrameState } from "../src/frame/FrameState";
 import { click, mount, press, type } from "./viewDom";

@@ -1,4 +1,6 @@
-// Bundles the view into dist/app.js: one minified ES module, no source map.
+// Bundles the view into dist/app.js, one minified ES module, and dist/app.css, the style sheets
+// its modules import (the tokens sheet and each component's `*.module.css`, whose class names
+// are made local); no source maps.
 import { build } from "esbuild";
 
 // A reproducible build takes its stamp from SOURCE_DATE_EPOCH when the packager sets it.

@@ -25,7 +25,10 @@ try {
     banner: { js: 'import { createRequire } from "node:module"; const require = createRequire(import.meta.url);' },
     logLevel: "warning",
   });
-  const files = readdirSync(outdir).map((name) => join(outdir, name));
+  // The style sheets the components import come out beside the tests.
+  const files = readdirSync(outdir)
+    .filter((name) => name.endsWith(".mjs"))
+    .map((name) => join(outdir, name));
   const run = spawnSync(process.execPath, ["--test", ...files], { stdio: "inherit" });
   process.exitCode = run.status ?? 1;
 } finally {

@@ -1,10 +1,10 @@
 #include "core/chat/answer/message_view.hpp"
 
+#include "core/base/number_text.hpp"
 #include "core/chat/answer/rich_response_view.hpp"
 #include "core/chat/answer/value_text.hpp"
 #include "core/chat/import/dataset_card.hpp"
 #include "core/chat/markdown/markdown_html.hpp"
-#include "core/frame/number_text.hpp"
 
 namespace tavrel {
 namespace {

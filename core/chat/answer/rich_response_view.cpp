@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "core/base/number_text.hpp"
 #include "core/chat/answer/value_text.hpp"
 #include "core/chat/csv/white_space.hpp"
-#include "core/frame/number_text.hpp"
 
 namespace tavrel {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/chat/answer/value_text.hpp"
 
-#include "core/frame/number_text.hpp"
+#include "core/base/number_text.hpp"
 
 namespace tavrel {
 

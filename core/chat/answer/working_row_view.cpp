@@ -1,6 +1,6 @@
 #include "core/chat/answer/working_row_view.hpp"
 
-#include "core/frame/number_text.hpp"
+#include "core/base/number_text.hpp"
 
 namespace tavrel {
 namespace {

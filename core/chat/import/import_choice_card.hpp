@@ -10,7 +10,7 @@
 #include "core/chat/chat_message.hpp"
 #include "core/chat/profile/imported_dataset.hpp"
 #include "core/chat/profile/staged_file.hpp"
-#include "core/frame/page_context.hpp"
+#include "core/page/page_context.hpp"
 #include "core/platform/asio.hpp"
 
 namespace tavrel {

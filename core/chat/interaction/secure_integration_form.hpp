@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/frame/page_context.hpp"
+#include "core/page/page_context.hpp"
 #include "core/platform/asio.hpp"
 #include "core/services/json_text.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/account/registration_page.hpp"
-#include "core/account/sign_in_page.hpp"
+#include "core/pages/registration/registration_page.hpp"
+#include "core/pages/sign_in/sign_in_page.hpp"
 
 namespace tavrel {
 namespace {

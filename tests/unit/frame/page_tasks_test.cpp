@@ -1,4 +1,4 @@
-#include "core/frame/page_tasks.hpp"
+#include "core/page/page_tasks.hpp"
 
 #include <gtest/gtest.h>
 

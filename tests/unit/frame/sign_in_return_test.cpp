@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/frame/routes.hpp"
+#include "core/pages/routes.hpp"
 
 namespace tavrel {
 namespace {

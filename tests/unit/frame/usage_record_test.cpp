@@ -1,4 +1,4 @@
-#include "core/frame/usage_record.hpp"
+#include "core/services/usage_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/pages/data_source_listing.hpp"
+#include "core/services/data_source_listing.hpp"
 
 namespace tavrel {
 namespace {

@@ -19,7 +19,7 @@ std::string readFile(const fs::path& file) {
 
 TEST(AssetTable, HoldsEveryAssetAndTheBundleAsTheirSourceBytes) {
   const fs::path source = TAVREL_SOURCE_DIR;
-  std::map<std::string, fs::path> expected{{"/app.js", TAVREL_VIEW_BUNDLE}};
+  std::map<std::string, fs::path> expected{{"/app.js", TAVREL_VIEW_BUNDLE}, {"/app.css", TAVREL_VIEW_STYLES}};
   for (const auto& entry : fs::directory_iterator(source / "assets"))
     if (entry.is_regular_file()) expected.emplace("/" + entry.path().filename().string(), entry.path());
 
@@ -48,6 +48,7 @@ TEST(AssetTable, FindsByPathWithTheContentTypeOfTheExtension) {
            {"/index.html", "text/html; charset=utf-8"},
            {"/app.js", "text/javascript; charset=utf-8"},
            {"/styles.css", "text/css; charset=utf-8"},
+           {"/app.css", "text/css; charset=utf-8"},
            {"/logo.png", "image/png"},
            {"/favicon.ico", "image/x-icon"},
        }) {

@@ -5,7 +5,7 @@ import { useObservable, useSlice, useView } from "../ui/ViewContext";
 import type { AccessFailure, ChromeState, FrameState } from "./FrameState";
 import { ImportIndicator } from "./ImportIndicator";
 import { NarrowHeader } from "./NarrowHeader";
-import { pageComponents } from "./pageComponents";
+import { pageComponents } from "../pages/pageComponents";
 import { Sidebar } from "./Sidebar";
 
 const focusable = "a[href], button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex='-1'])";

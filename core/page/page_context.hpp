@@ -1,0 +1,93 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/page/page_tasks.hpp"
+#include "core/platform/asio.hpp"
+#include "core/platform/clock.hpp"
+#include "core/services/account_service.hpp"
+#include "core/services/identity_lookup.hpp"
+#include "core/services/json_text.hpp"
+#include "core/services/service_client.hpp"
+
+namespace tavrel {
+
+class ConversationCache;
+struct StagedFile;
+
+// What the pages need of the configuration.
+struct PageConfig {
+  std::string portalUrl;
+  std::string recaptchaSiteKey;
+  std::string recaptchaScriptUrl;
+  std::string desktopMarker;
+};
+
+// A file the user picked or dropped in the view. A file above the view's upload limit comes
+// with its size and without its bytes.
+struct ViewFile {
+  std::string name;
+  std::string type;  // media type as the platform gives it; may be empty
+  std::string bytes;
+  std::size_t size = 0;
+};
+
+// What a page model sees of the view it is drawn in: the services of its interface, the clock,
+// where and how the view runs, and the way to publish view state and move the route.
+class PageContext {
+ public:
+  virtual ~PageContext() = default;
+
+  virtual asio::any_io_executor executor() = 0;
+  // The window's tasks: a page model's own PageTasks sit inside them, and work that may outlive
+  // the page (but not the window) runs on them directly.
+  virtual PageTasks& windowTasks() = 0;
+  virtual Clock& clock() = 0;
+  virtual AccountService& account() = 0;
+  virtual ServiceClient& api() = 0;
+  virtual IdentityLookup& identity() = 0;
+  virtual const PageConfig& pageConfig() const = 0;
+
+  // Served from an ordinary web host rather than inside the desktop shell.
+  virtual bool humanCheckRequired() const = 0;
+  // The view's locale (a BCP 47 tag) and whether it is laid out for a narrow window.
+  virtual std::string locale() const = 0;
+  virtual bool narrowWindow() const = 0;
+
+  virtual void publish(const std::string& slice, json value) = 0;
+  // The slice will not be published again (see StatePublisher::retire).
+  virtual void retire(const std::string& slice) = 0;
+  virtual void navigate(const std::string& path, bool replace = false) = 0;
+
+  // Requests to the view; each fails when the view refuses or goes away.
+  // Lets the user pick files.
+  virtual Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {}) = 0;
+  // The files of the drop the view registered as `dropId`.
+  virtual Task<std::vector<ViewFile>> takeDroppedFiles(std::uint64_t dropId) = 0;
+  // Any other request ("clipboard", "openWindow", "sessionStorageSet" …) and the view's answer.
+  virtual Task<json> askView(std::string kind, json args) = 0;
+
+  // The view's session storage held "1" under tavrel_human_verified when it said hello.
+  virtual bool humanVerifiedInSession() const = 0;
+  // The decision state kept per conversation in the local storage.
+  virtual ConversationCache& conversationCache() = 0;
+  // Files another page hands to the chat just before it moves there with a `q` question.
+  virtual std::vector<StagedFile>& fileHandOff() = 0;
+};
+
+// An address of the web portal, `path` starting with "/".
+inline std::string portalPageUrl(const PageConfig& config, std::string_view path) {
+  auto base = config.portalUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + std::string(path);
+}
+
+// The portal's plans and billing page.
+inline std::string portalAccountUrl(const PageConfig& config) {
+  return portalPageUrl(config, "/account");
+}
+
+}  // namespace tavrel

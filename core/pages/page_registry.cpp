@@ -1,0 +1,77 @@
+#include "core/pages/page_registry.hpp"
+
+#include "core/pages/chat/chat_page.hpp"
+#include "core/pages/onboarding/onboarding_page.hpp"
+#include "core/pages/placeholder_page.hpp"
+#include "core/pages/registration/registration_page.hpp"
+#include "core/pages/routes.hpp"
+#include "core/pages/sign_in/sign_in_page.hpp"
+
+namespace tavrel {
+namespace {
+
+constexpr std::array kPages{
+    PageEntry{"chat",
+              {"/", "/ask"},
+              true,
+              "New Chat",
+              "message-square",
+              true,
+              [](const Route& route, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<ChatPage>(context, route);
+              }},
+    PageEntry{"insights", {"/feed", "/ai-feed"}, true, "AI Feed", "newspaper", false, nullptr},
+    PageEntry{"history", {"/sessions", {}}, true, "History", "history", false, nullptr},
+    PageEntry{"data", {"/data", {}}, true, "Data", "database", false, nullptr},
+    PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},
+    PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
+    PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
+    PageEntry{"settings", {"/settings", {}}, true, "Settings", "settings", false, nullptr},
+    PageEntry{"signIn",
+              {"/auth", {}},
+              false,
+              {},
+              {},
+              false,
+              [](const Route& route, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<SignInPage>(context, returnPathOf(route));
+              }},
+    PageEntry{"registration",
+              {"/register", {}},
+              false,
+              {},
+              {},
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<RegistrationPage>(context);
+              }},
+    PageEntry{"onboarding",
+              {"/onboarding", {}},
+              false,
+              {},
+              {},
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<OnboardingPage>(context);
+              }},
+};
+
+}  // namespace
+
+std::span<const PageEntry> pageRegistry() {
+  return kPages;
+}
+
+const PageEntry* findPage(std::string_view id) {
+  for (const auto& entry : kPages)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+std::unique_ptr<PageModel> makePage(const Route& route, PageContext& context) {
+  const auto* entry = findPage(route.page);
+  if (entry && entry->make) return entry->make(route, context);
+  return std::make_unique<PlaceholderPage>(context, route.page);
+}
+
+}  // namespace tavrel

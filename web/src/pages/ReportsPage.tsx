@@ -1,6 +1,0 @@
-import { PlaceholderPage } from "../ui/PlaceholderPage";
-
-/** Draws the "page.reports" slice. */
-export function ReportsPage() {
-  return <PlaceholderPage slice="page.reports" />;
-}

@@ -1,0 +1,43 @@
+import { memo } from "preact/compat";
+import { useRef } from "preact/hooks";
+import { useSlice } from "../../ui/ViewContext";
+import type { BubbleBlockSlice, ChatLiveState } from "./ChatStates";
+import { onAnswerActivate } from "./answerJumps";
+import { MessageFrame } from "./MessageFrame";
+
+// A block whose HTML is unchanged is skipped, so one display frame redraws only the blocks that grew.
+const BubbleBlock = memo(function BubbleBlock({ html }: { html: string }) {
+  return <div class="bubble-block" dangerouslySetInnerHTML={{ __html: html }} />;
+});
+
+// A settled block, drawn from its own slice. The slice is cleared when the answer ends, possibly
+// a frame before the bubble goes, so the block keeps what it last showed.
+function SettledBlock({ slice }: { slice: string }) {
+  const value = useSlice<BubbleBlockSlice | null>(slice);
+  const shown = useRef("");
+  if (value) shown.current = value.html;
+  return <BubbleBlock html={shown.current} />;
+}
+
+/** The answer while it streams in, as the core's sanitised HTML blocks, keyed by their stable ids. */
+export function StreamingBubble({ live }: { live: ChatLiveState }) {
+  return (
+    <MessageFrame role="assistant">
+      <div
+        class="markdown message-body streaming"
+        aria-live="polite"
+        aria-busy="true"
+        onClick={onAnswerActivate}
+        onKeyDown={onAnswerActivate}
+      >
+        {live.bubble.map((block) =>
+          typeof block === "number" ? (
+            <SettledBlock key={block} slice={live.settledSlices + block} />
+          ) : (
+            <BubbleBlock key={block.id} html={block.html} />
+          ),
+        )}
+      </div>
+    </MessageFrame>
+  );
+}

@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "../../ui/PlaceholderPage";
+
+/** Draws the "page.data" slice. */
+export function DataPage() {
+  return <PlaceholderPage slice="page.data" />;
+}

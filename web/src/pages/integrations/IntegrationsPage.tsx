@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "../../ui/PlaceholderPage";
+
+/** Draws the "page.integrations" slice. */
+export function IntegrationsPage() {
+  return <PlaceholderPage slice="page.integrations" />;
+}

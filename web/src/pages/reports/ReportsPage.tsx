@@ -1,0 +1,6 @@
+import { PlaceholderPage } from "../../ui/PlaceholderPage";
+
+/** Draws the "page.reports" slice. */
+export function ReportsPage() {
+  return <PlaceholderPage slice="page.reports" />;
+}
