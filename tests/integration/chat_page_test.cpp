@@ -874,7 +874,7 @@ class ViewEnd final : public ViewChannel {
 struct ChatWindowTest : ChatFixture {
   void SetUp() override {
     ChatFixture::SetUp();
-    owned = Window::open(*app, end, HostKind::Desktop);
+    owned = Window::open(*app, end, host);
   }
   void TearDown() override {
     owned.reset();
@@ -889,8 +889,14 @@ struct ChatWindowTest : ChatFixture {
     });
   }
 
+  HostKind host = HostKind::Desktop;
   ViewEnd end;
   Window::Ptr owned;
+};
+
+// The same on a web host tab, whose chat asks for the human check.
+struct ChatWebHostWindowTest : ChatWindowTest {
+  ChatWebHostWindowTest() { host = HostKind::WebHost; }
 };
 
 TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
@@ -993,6 +999,27 @@ TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDr
   EXPECT_THAT(end.slices["chat.messages"]["messages"][0].value("html", ""), HasSubstr("3 of 3 rows"));
   EXPECT_EQ(chat()["composer"]["input"], "half typed");
   EXPECT_TRUE(chat()["cards"]["importChoice"].is_null());
+}
+
+TEST_F(ChatWebHostWindowTest, TheHumanCheckIsAskedOnceForTheLifeOfTheWindow) {
+  const auto check = [&] { return end.slices["page.chat"]["composer"]["humanCheck"]; };
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
+  ASSERT_TRUE(shown([&] { return check().is_object(); }));
+  const auto generation = check()["generation"].get<std::uint64_t>();
+  from({{"type", "intent"},
+        {"page", "chat"},
+        {"name", "humanCheck"},
+        {"args", {{"generation", generation}, {"token", "passed"}}}});
+  ASSERT_TRUE(shown([&] { return check().is_null(); }));
+
+  for (const auto* elsewhere : {"/settings", "/sessions", "/data"}) {
+    from({{"type", "route"}, {"path", elsewhere}, {"query", json::object()}});
+    from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
+    end.ackAll(*owned);
+    runReady(io);
+    EXPECT_TRUE(check().is_null()) << elsewhere;
+  }
 }
 
 }  // namespace
