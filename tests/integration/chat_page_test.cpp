@@ -1022,5 +1022,37 @@ TEST_F(ChatWebHostWindowTest, TheHumanCheckIsAskedOnceForTheLifeOfTheWindow) {
   }
 }
 
+TEST_F(ChatWebHostWindowTest, AnImportCutOffByAReloadSaysHowManyRowsItStored) {
+  std::string rows = "id,name\n";
+  for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
+  app->fileHandOff() = {StagedFile{"cut.csv", "text/csv", std::make_shared<const std::string>(rows)}};
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
+  ASSERT_TRUE(shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); }));
+  // The second row waits out the rate limit when the tab goes away.
+  const auto limited =
+      sandbox->fetch({"POST",
+                      "/__sandbox/rate-limit",
+                      {{"Content-Type", "application/json"}},
+                      json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
+  ASSERT_EQ(limited.status, 200) << limited.body;
+  from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
+  ASSERT_TRUE(shown([&] {
+    const auto& slice = end.slices["chat.import"];
+    return slice.is_object() && slice.value("text", "") == "Importing... 1 of 3 rows";
+  }));
+
+  owned.reset();
+  const auto workspace = run(app->identity().lookupWorkspace()).value();
+  const auto entry = [&]() -> IntegrationEntry {
+    auto entries = run(readIntegrationsConfig(app->api(), workspace));
+    return entries.empty() ? IntegrationEntry::object() : entries[0];
+  };
+  ASSERT_TRUE(waitFor([&] { return entry().value("lastSyncMessage", "") != "Import did not finish"; }));
+  EXPECT_EQ(entry()["name"], "cut");
+  EXPECT_EQ(entry()["lastSyncStatus"], "error");
+  EXPECT_EQ(entry()["lastSyncMessage"], "Import stopped: 1 of 3 rows stored");
+}
+
 }  // namespace
 }  // namespace tavrel::test

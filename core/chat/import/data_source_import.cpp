@@ -67,8 +67,7 @@ Task<void> recordImportOutcome(ImportServices services, WorkspaceRecord account,
 }  // namespace
 
 Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
-                                              bool knowledge, ImportProgress progress,
-                                              ImportStopRequested stopRequested) {
+                                              bool knowledge, ImportProgress progress) {
   if (!isSpreadsheetName(file.name))
     throw std::runtime_error("Only CSV and Excel files can be imported as data sources.");
   const auto account = co_await services.identity.lookupWorkspace();
@@ -116,10 +115,12 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
     failure = std::current_exception();
   }
   if (failure) {
+    // Stopped by the user, by a refused record, or by its window closing (a reload, quitting,
+    // signing out): the entry says how many rows were stored, so that it reads neither as
+    // complete nor as untouched. After a sign-out the write is refused, and the entry keeps
+    // saying that the import did not finish.
     const auto state = co_await asio::this_coro::cancellation_state;
     const bool cancelled = state.cancelled() != asio::cancellation_type::none;
-    if (cancelled && !(stopRequested && stopRequested()))
-      throw boost::system::system_error(asio::error::operation_aborted);
     if (cancelled) co_await asio::this_coro::reset_cancellation_state();
     co_await recordImportOutcome(services, *account, records.integrationId, "error",
                                  importStoppedText(stored, toStore));

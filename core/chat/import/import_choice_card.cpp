@@ -45,10 +45,15 @@ Task<void> rethrowIfCancelled(const std::exception_ptr& failure) {
   if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
 }
 
-// Runs `task` under `signal` alone: the card stops it when the user cancels or the card goes.
+// Runs `task` under `signal`: the card stops it when the user cancels or the card goes, and so
+// does the end of the awaiting task (its window closing).
 template <typename T>
 Task<T> stoppable(std::shared_ptr<asio::cancellation_signal> signal, Task<T> task) {
   auto executor = co_await asio::this_coro::executor;
+  const auto state = co_await asio::this_coro::cancellation_state;
+  auto awaiting = state.slot();
+  if (awaiting.is_connected())
+    awaiting.assign([signal](asio::cancellation_type type) { signal->emit(type); });
   std::optional<T> result;
   std::exception_ptr failure;
   try {
@@ -57,6 +62,7 @@ Task<T> stoppable(std::shared_ptr<asio::cancellation_signal> signal, Task<T> tas
   } catch (...) {
     failure = std::current_exception();
   }
+  if (awaiting.is_connected()) awaiting.clear();
   // The finished task still lets go of the signal after this resumes: it is released later.
   asio::post(executor, [signal] {});
   if (failure) std::rethrow_exception(failure);
@@ -233,7 +239,6 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
   state->stopRequested = false;
   const auto stop = state->stop;
   state->notify();
-  const ImportStopRequested stopRequested = [state] { return state->stopRequested; };
 
   const ImportProgress progress = [state, card](std::size_t stored, std::size_t toStore) {
     if (!state->isCurrent(card)) return;
@@ -256,7 +261,7 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
         std::exception_ptr failure;
         try {
           imported = co_await stoppable(
-              stop, importFileAsDataSource(services, entry.file, feed, knowledge, progress, stopRequested));
+              stop, importFileAsDataSource(services, entry.file, feed, knowledge, progress));
         } catch (const std::exception& e) {
           if (isCancellation(e)) throw;
           failure = std::current_exception();
