@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/stream/epoch_seconds.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/request_timeouts.hpp"

@@ -1,6 +1,6 @@
 #include "core/services/failure_text.hpp"
 
-#include "core/chat/csv/utf8_text.hpp"
+#include "core/base/utf8_text.hpp"
 
 namespace tavrel {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/chat/files/staged_file.hpp"
 #include "core/chat/import/import_services.hpp"
-#include "core/chat/profile/staged_file.hpp"
 #include "core/services/integrations_config.hpp"
 
 namespace tavrel {

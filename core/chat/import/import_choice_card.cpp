@@ -10,7 +10,7 @@
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
-#include "core/chat/profile/file_names.hpp"
+#include "core/tabular/profile/spreadsheet_names.hpp"
 
 namespace tavrel {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::size_t kDetectedFields = 10;
 struct CardFile {
   std::uint64_t id = 0;
   StagedFile file;
-  std::optional<FileProfile> profile;
+  std::optional<tabular::FileProfile> profile;
   std::optional<std::string> error;
 };
 
@@ -158,8 +158,8 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
   auto& state = *state_;
   state.reset();
   if (files.empty()) return;
-  const bool spreadsheet =
-      std::any_of(files.begin(), files.end(), [](const StagedFile& f) { return isSpreadsheetName(f.name); });
+  const bool spreadsheet = std::any_of(
+      files.begin(), files.end(), [](const StagedFile& f) { return tabular::isSpreadsheetName(f.name); });
   const bool knowledgeIntent = intent == ImportIntent::Knowledge;
   state.open = true;
   state.question = std::move(question);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/platform/log.hpp"
 #include "core/platform/uuid_v4.hpp"
 #include "core/services/setting_documents.hpp"

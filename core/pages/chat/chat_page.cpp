@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/number_text.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/message_view.hpp"
 #include "core/chat/chat_hints.hpp"
-#include "core/chat/csv/white_space.hpp"
+#include "core/chat/files/attachment_context.hpp"
 #include "core/chat/interaction/interaction_request.hpp"
-#include "core/chat/profile/attachment_context.hpp"
 #include "core/chat/send_words.hpp"
 #include "core/chat/staged_files.hpp"
 #include "core/chat/stream/answer_text.hpp"
 #include "core/chat/suggested_prompts.hpp"
-#include "core/base/number_text.hpp"
 #include "core/services/data_source_listing.hpp"
 #include "core/services/setting_documents.hpp"
 

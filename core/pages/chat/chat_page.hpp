@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/page/human_check.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
@@ -16,11 +15,12 @@
 #include "core/chat/conversation_state_keeper.hpp"
 #include "core/chat/decision_gate.hpp"
 #include "core/chat/elapsed_ticker.hpp"
+#include "core/chat/files/attachment_descriptor.hpp"
+#include "core/chat/files/imported_dataset.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/chat/import/import_choice_card.hpp"
 #include "core/chat/interaction/secure_integration_form.hpp"
-#include "core/chat/profile/attachment_descriptor.hpp"
-#include "core/chat/profile/imported_dataset.hpp"
-#include "core/chat/profile/staged_file.hpp"
+#include "core/page/human_check.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_model.hpp"
 #include "core/page/page_tasks.hpp"

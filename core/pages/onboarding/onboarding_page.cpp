@@ -1,8 +1,8 @@
 #include "core/pages/onboarding/onboarding_page.hpp"
 
-#include "core/chat/csv/white_space.hpp"
-#include "core/services/memberships.hpp"
+#include "core/base/white_space.hpp"
 #include "core/platform/iso_time.hpp"
+#include "core/services/memberships.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/unique_id.hpp"
 

@@ -1,6 +1,6 @@
 #include "core/pages/registration/registration_page.hpp"
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 
 namespace tavrel {
 namespace {
