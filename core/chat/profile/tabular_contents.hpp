@@ -11,13 +11,14 @@
 
 #include "core/chat/csv/cell_table.hpp"
 #include "core/chat/profile/staged_file.hpp"
+#include "core/platform/shown_failure.hpp"
 
 namespace tavrel {
 
 // A spreadsheet that could not be read; what() is the reader's message, passed on unchanged.
-class TabularReadError : public std::runtime_error {
+class TabularReadError : public ShownFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using ShownFailure::ShownFailure;
 };
 
 // A spreadsheet read into its header row and its data rows. A row record maps each header to
