@@ -111,6 +111,12 @@ void PageTasks::spawn(Task<void> task) {
                      }));
 }
 
+void PageTasks::post(std::function<void()> action) {
+  asio::post(group_->scope->executor, [ticket = ticket(), action = std::move(action)] {
+    if (ticket.current()) action();
+  });
+}
+
 void PageTasks::cancel() {
   group_->cancel();
 }
