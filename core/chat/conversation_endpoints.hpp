@@ -30,9 +30,9 @@ struct LoadedMessage {
 };
 
 // A conversation endpoint refused or could not be reached; what() names the operation and status.
-class ConversationError : public std::runtime_error {
+class ConversationError : public ShownFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using ShownFailure::ShownFailure;
 };
 
 ConversationSummary conversationSummaryOf(const json& record);

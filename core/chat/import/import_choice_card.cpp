@@ -10,6 +10,7 @@
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
+#include "core/platform/release_later.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 
 namespace tavrel {
@@ -64,7 +65,7 @@ Task<T> stoppable(std::shared_ptr<asio::cancellation_signal> signal, Task<T> tas
   }
   if (awaiting.is_connected()) awaiting.clear();
   // The finished task still lets go of the signal after this resumes: it is released later.
-  asio::post(executor, [signal] {});
+  releaseLater(executor, signal);
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*result);
 }
@@ -98,7 +99,7 @@ struct ImportChoiceCard::State {
     if (!stop) return;
     stop->emit(asio::cancellation_type::terminal);
     // The stopped task hears of it on a later turn of the loop, through the signal.
-    asio::post(context.executor(), [signal = stop] {});
+    releaseLater(context.executor(), stop);
   }
 
   PageContext& context;

@@ -9,14 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/shown_failure.hpp"
 #include "core/tabular/csv/cell_table.hpp"
 
 namespace tavrel::tabular {
 
 // A spreadsheet that could not be read; what() is the reader's message, passed on unchanged.
-class TabularReadError : public std::runtime_error {
+class TabularReadError : public ShownFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using ShownFailure::ShownFailure;
 };
 
 // A spreadsheet read into its header row and its data rows. A row record maps each header to
