@@ -7,11 +7,11 @@
 #include <optional>
 #include <sstream>
 
+#include "core/base/json_text.hpp"
 #include "core/chat/profile/attachment_descriptor.hpp"
 #include "core/chat/profile/attachment_summary.hpp"
 #include "core/chat/profile/file_names.hpp"
 #include "core/chat/profile/file_profile.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "core/base/work_stopped.hpp"
 #include "core/chat/profile/file_names.hpp"
 #include "core/chat/profile/tabular_contents.hpp"
-#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/json_text.hpp"
 #include "core/chat/profile/tabular_contents.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

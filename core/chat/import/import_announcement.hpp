@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/profile/file_profile.hpp"
 #include "core/chat/profile/imported_dataset.hpp"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/base/work_stopped.hpp"
 #include "core/chat/csv/utf8_text.hpp"
 #include "core/chat/csv/white_space.hpp"
 #include "core/chat/profile/cell_values.hpp"
-#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 

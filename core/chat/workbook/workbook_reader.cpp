@@ -3,10 +3,10 @@
 #include <new>
 #include <utility>
 
+#include "core/base/work_stopped.hpp"
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/xls_reader.hpp"
 #include "core/chat/workbook/xlsx_reader.hpp"
-#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/work_stopped.hpp"
 #include "core/chat/workbook/builtin_formats.hpp"
 #include "core/chat/workbook/cell_budget.hpp"
 #include "core/chat/workbook/general_format.hpp"
@@ -25,7 +26,6 @@
 #include "core/chat/workbook/sheet_grid.hpp"
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "core/base/work_stopped.hpp"
 #include "core/chat/workbook/workbook_failure.hpp"
 #include "core/chat/workbook/workbook_limits.hpp"
-#include "core/platform/work_stopped.hpp"
 
 namespace tavrel {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/number_text.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/message_view.hpp"
 #include "core/chat/chat_hints.hpp"
@@ -13,7 +14,6 @@
 #include "core/chat/staged_files.hpp"
 #include "core/chat/stream/answer_text.hpp"
 #include "core/chat/suggested_prompts.hpp"
-#include "core/base/number_text.hpp"
 #include "core/services/data_source_listing.hpp"
 #include "core/services/setting_documents.hpp"
 
@@ -436,6 +436,7 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
     if (!messages_.empty() && messages_.back().role == "assistant") {
       messages_.pop_back();
       messageViews_.erase(messageViews_.size() - 1);
+      messagesSlice_.reset();
     }
   } else {
     lastSend_ = {files, uploadAllowed, context};
@@ -912,12 +913,14 @@ void ChatPage::clearInput() {
 
 void ChatPage::appendMessage(ChatMessage message) {
   messageViews_.push_back(messageView(message, context_.locale()));
+  messagesSlice_.reset();
   messages_.push_back(std::move(message));
 }
 
 void ChatPage::clearMessages() {
   messages_.clear();
   messageViews_ = json::array();
+  messagesSlice_.reset();
 }
 
 json ChatPage::pageState() const {
@@ -969,7 +972,8 @@ void ChatPage::publishPage() {
 }
 
 void ChatPage::publishMessages() {
-  context_.publish("chat.messages", json{{"messages", messageViews_}});
+  if (!messagesSlice_) messagesSlice_ = std::make_shared<const json>(json{{"messages", messageViews_}});
+  context_.publishShared("chat.messages", messagesSlice_);
 }
 
 void ChatPage::publishLive() {

@@ -7,24 +7,24 @@
 #include <string_view>
 #include <vector>
 
-#include "core/page/human_check.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
-#include "core/chat/chat_message.hpp"
 #include "core/chat/conversation_endpoints.hpp"
 #include "core/chat/conversation_state_keeper.hpp"
 #include "core/chat/decision_gate.hpp"
 #include "core/chat/elapsed_ticker.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/chat/import/import_choice_card.hpp"
 #include "core/chat/interaction/secure_integration_form.hpp"
 #include "core/chat/profile/attachment_descriptor.hpp"
 #include "core/chat/profile/imported_dataset.hpp"
 #include "core/chat/profile/staged_file.hpp"
+#include "core/page/human_check.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_model.hpp"
 #include "core/page/page_tasks.hpp"
-#include "core/pages/routes.hpp"
+#include "core/page/route.hpp"
 
 namespace tavrel {
 
@@ -149,6 +149,8 @@ class ChatPage final : public PageModel {
 
   std::vector<ChatMessage> messages_;
   json messageViews_ = json::array();
+  // The "chat.messages" value last published; dropped whenever messageViews_ changes.
+  std::shared_ptr<const json> messagesSlice_;
   std::string input_;
   std::uint64_t inputRevision_ = 0;
   std::vector<StagedFile> staged_;

@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "core/app/config.hpp"
+#include "core/base/json_text.hpp"
 #include "core/services/http_allowlist.hpp"
-#include "core/services/json_text.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/unique_id.hpp"
 #include "core/services/url_encoding.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/work_stopped.hpp"
 #include "core/chat/workbook/workbook_reader.hpp"
-#include "core/platform/work_stopped.hpp"
 #include "tests/unit/workbook/sheet_rows.hpp"
 
 namespace tavrel {

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/json_text.hpp"
 #include "core/chat/profile/imported_dataset.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 
