@@ -9,7 +9,7 @@
 
 #include "core/chat/files/attachment_descriptor.hpp"
 #include "core/chat/files/attachment_summary.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 #include "core/tabular/profile/file_profile.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 

@@ -85,6 +85,9 @@ class Window final : public PageContext {
   std::string locale() const override;
   bool narrowWindow() const override;
   void publish(const std::string& slice, json value) override { publisher_.publish(slice, std::move(value)); }
+  void publishShared(const std::string& slice, std::shared_ptr<const json> value) override {
+    publisher_.publishShared(slice, std::move(value));
+  }
   void retire(const std::string& slice) override { publisher_.retire(slice); }
   Task<json> askView(std::string kind, json args) override {
     return requests_.ask(std::move(kind), std::move(args));

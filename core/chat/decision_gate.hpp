@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/chat/files/attachment_descriptor.hpp"
 #include "core/services/service_client.hpp"
 

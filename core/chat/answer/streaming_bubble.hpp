@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/markdown/incremental_markdown_renderer.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

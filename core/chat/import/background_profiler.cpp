@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 #include "core/tabular/profile/tabular_contents.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 #include "core/tabular/profile/tabular_contents.hpp"
 
 namespace tavrel {

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "core/chat/files/imported_dataset.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/chat/files/imported_dataset.hpp"
 #include "core/chat/files/staged_file.hpp"
 #include "core/page/page_context.hpp"

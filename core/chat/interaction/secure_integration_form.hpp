@@ -2,10 +2,10 @@
 #include <optional>
 #include <string>
 
+#include "core/base/json_text.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_tasks.hpp"
 #include "core/platform/asio.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

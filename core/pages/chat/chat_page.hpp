@@ -5,7 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
+#include "core/chat/import/chat_message.hpp"
+#include "core/chat/agent_stream.hpp"
+#include "core/chat/answer/streaming_bubble.hpp"
+#include "core/chat/answer/working_row_view.hpp"
 #include "core/chat/conversation_endpoints.hpp"
 #include "core/chat/conversation_state_keeper.hpp"
 #include "core/chat/decision_gate.hpp"
@@ -15,6 +18,7 @@
 #include "core/chat/files/staged_file.hpp"
 #include "core/chat/import/import_choice_card.hpp"
 #include "core/chat/interaction/secure_integration_form.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/page/human_check.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_model.hpp"
@@ -22,7 +26,8 @@
 #include "core/pages/chat/agent_call.hpp"
 #include "core/pages/chat/conversation_files.hpp"
 #include "core/pages/chat/send_plan.hpp"
-#include "core/pages/routes.hpp"
+#include "core/page/route.hpp"
+#include "core/page/route.hpp"
 
 namespace tavrel {
 
@@ -137,6 +142,8 @@ class ChatPage final : public PageModel {
 
   std::vector<ChatMessage> messages_;
   json messageViews_ = json::array();
+  // The "chat.messages" value last published; dropped whenever messageViews_ changes.
+  std::shared_ptr<const json> messagesSlice_;
   std::string input_;
   std::uint64_t inputRevision_ = 0;
   ConversationFiles files_;

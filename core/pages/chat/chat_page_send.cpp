@@ -115,6 +115,7 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
     if (!messages_.empty() && messages_.back().role == "assistant") {
       messages_.pop_back();
       messageViews_.erase(messageViews_.size() - 1);
+      messagesSlice_.reset();
     }
   } else {
     appendMessage(messageOf("user", *plan.userMessage));
@@ -326,12 +327,14 @@ void ChatPage::clearInput() {
 
 void ChatPage::appendMessage(ChatMessage message) {
   messageViews_.push_back(messageView(message, context_.locale()));
+  messagesSlice_.reset();
   messages_.push_back(std::move(message));
 }
 
 void ChatPage::clearMessages() {
   messages_.clear();
   messageViews_ = json::array();
+  messagesSlice_.reset();
 }
 
 }  // namespace tavrel

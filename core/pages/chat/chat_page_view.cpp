@@ -65,7 +65,9 @@ void ChatPage::publishPage() {
 }
 
 void ChatPage::publishMessages() {
-  context_.publish("chat.messages", json{{"messages", messageViews_}});
+  // Built again only when the messages changed: the publisher then compares it by identity.
+  if (!messagesSlice_) messagesSlice_ = std::make_shared<const json>(json{{"messages", messageViews_}});
+  context_.publishShared("chat.messages", messagesSlice_);
 }
 
 void ChatPage::publishLive() {

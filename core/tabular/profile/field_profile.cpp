@@ -6,7 +6,7 @@
 
 #include "core/base/utf8_text.hpp"
 #include "core/base/white_space.hpp"
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 #include "core/tabular/profile/cell_values.hpp"
 
 namespace tavrel::tabular {

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 #include "core/tabular/workbook/workbook_failure.hpp"
 #include "core/tabular/workbook/xls_reader.hpp"
 #include "core/tabular/workbook/xlsx_reader.hpp"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 #include "core/tabular/workbook/builtin_formats.hpp"
 #include "core/tabular/workbook/cell_budget.hpp"
 #include "core/tabular/workbook/general_format.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 #include "core/tabular/workbook/workbook_failure.hpp"
 #include "core/tabular/workbook/workbook_limits.hpp"
 

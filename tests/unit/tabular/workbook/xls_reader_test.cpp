@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 #include "core/tabular/workbook/workbook_reader.hpp"
 #include "tests/unit/tabular/workbook/sheet_rows.hpp"
 

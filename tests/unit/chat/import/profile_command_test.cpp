@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 namespace {

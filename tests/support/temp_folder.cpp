@@ -1,4 +1,4 @@
-#include "tests/unit/chat_state/temp_folder.hpp"
+#include "tests/support/temp_folder.hpp"
 
 #include <stdlib.h>
 

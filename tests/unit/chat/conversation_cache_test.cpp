@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/unit/chat_state/temp_folder.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace tavrel {
 namespace {

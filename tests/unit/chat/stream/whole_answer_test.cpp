@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/chat_stream/stream_recorder.hpp"
+#include "tests/unit/chat/stream/stream_recorder.hpp"
 
 namespace tavrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/chat_stream/stream_recorder.hpp"
+#include "tests/unit/chat/stream/stream_recorder.hpp"
 
 namespace tavrel {
 namespace {

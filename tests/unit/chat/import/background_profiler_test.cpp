@@ -6,7 +6,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
 
 namespace tavrel {
 namespace {

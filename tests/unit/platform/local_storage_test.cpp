@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/unit/chat_state/temp_folder.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace tavrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/unit/chat_stream/stream_recorder.hpp"
+#include "tests/unit/chat/stream/stream_recorder.hpp"
 
 #include <sstream>
 
