@@ -417,7 +417,7 @@ test("every level of the usage meter and the notice banner are readable", () =>
         ],
       });
       await page.reload();
-      await page.locator(`.meter.level-${level}`).waitFor();
+      await page.locator(`[role=group][data-level=${level}]`).waitFor();
       await assertAccessible(page, `the ${level} meter`);
     }
     await page.evaluate(() => {

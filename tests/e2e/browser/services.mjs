@@ -132,8 +132,8 @@ export async function signIn(page, services) {
   await page.goto(`${services.entry}#/auth`);
   await page.getByLabel("Email").fill("demo@tavrel.test");
   await page.getByLabel("Password").fill(demoPassword);
-  await page.locator(".entry-form [data-sandbox-recaptcha] input[type=checkbox]").check();
-  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
+  await page.locator("form [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator("form [data-sandbox-recaptcha][data-state=verified]").waitFor();
   await page.getByRole("button", { name: "Sign in", exact: true }).click();
   await page.waitForFunction(() => window.location.hash === "#/");
 }

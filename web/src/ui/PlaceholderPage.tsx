@@ -1,4 +1,5 @@
 import { useSlice } from "./ViewContext";
+import styles from "./PlaceholderPage.module.css";
 
 function shown(value: unknown): string {
   return typeof value === "string" ? value : JSON.stringify(value);
@@ -12,11 +13,11 @@ export function PlaceholderPage({ slice }: { slice: string }) {
   return (
     <section class="page">
       {title && <h1 class="page-title">{shown(title[1])}</h1>}
-      <dl class="page-fields">
+      <dl class={styles.pageFields}>
         {fields
           .filter(([name]) => name !== "title")
           .map(([name, value]) => (
-            <div key={name} class="page-field">
+            <div key={name} class={styles.pageField}>
               <dt>{name}</dt>
               <dd>{shown(value)}</dd>
             </div>

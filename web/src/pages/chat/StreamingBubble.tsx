@@ -4,10 +4,11 @@ import { useSlice } from "../../ui/ViewContext";
 import type { BubbleBlockSlice, ChatLiveState } from "./ChatStates";
 import { onAnswerActivate } from "./answerJumps";
 import { MessageFrame } from "./MessageFrame";
+import styles from "./ChatPage.module.css";
 
 // A block whose HTML is unchanged is skipped, so one display frame redraws only the blocks that grew.
 const BubbleBlock = memo(function BubbleBlock({ html }: { html: string }) {
-  return <div class="bubble-block" dangerouslySetInnerHTML={{ __html: html }} />;
+  return <div class={styles.bubbleBlock} dangerouslySetInnerHTML={{ __html: html }} />;
 });
 
 // A settled block, drawn from its own slice. The slice is cleared when the answer ends, possibly
@@ -24,7 +25,7 @@ export function StreamingBubble({ live }: { live: ChatLiveState }) {
   return (
     <MessageFrame role="assistant">
       <div
-        class="markdown message-body streaming"
+        class={`markdown streaming ${styles.messageBody}`}
         aria-live="polite"
         aria-busy="true"
         onClick={onAnswerActivate}

@@ -3,6 +3,8 @@ import { useState } from "preact/hooks";
 import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
 import type { SignInState } from "../accountStates";
+import styles from "../AccountEntry.module.css";
+import { classes } from "../../ui/classes";
 
 interface FieldProps {
   label: string;
@@ -46,14 +48,14 @@ export function SignInPage() {
   const set = (field: keyof typeof form) => (value: string) => setForm({ ...form, [field]: value });
 
   return (
-    <div class="entry-screen">
-      <div class="entry-column sign-in">
-        <header class="entry-brand">
+    <div class={styles.entryScreen}>
+      <div class={classes(styles.entryColumn, styles.signIn)}>
+        <header class={styles.entryBrand}>
           <img src="/logo.png" width={48} height={48} alt="" />
           <h1>Tavrel Agent</h1>
         </header>
         <section class="card">
-          <div class="card-head">
+          <div class={styles.cardHead}>
             <h2 class="card-title">{page.title}</h2>
             <p class="card-text">{page.subtitle}</p>
           </div>
@@ -64,7 +66,7 @@ export function SignInPage() {
             </a>
           )}
           <form
-            class="entry-form"
+            class={styles.entryForm}
             onSubmit={(event) => {
               event.preventDefault();
               view.intent("signIn", "submit", form);
@@ -128,7 +130,7 @@ export function SignInPage() {
             </button>
           </form>
         </section>
-        <button type="button" class="link-button switch-mode" onClick={() => view.intent("signIn", "switchMode")}>
+        <button type="button" class={`link-button ${styles.switchMode}`} onClick={() => view.intent("signIn", "switchMode")}>
           {page.switchText}
         </button>
       </div>
