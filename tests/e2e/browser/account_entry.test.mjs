@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { assertAccessible, buildDir, demoPassword, launchBrowser, root, startServices } from "./services.mjs";
+import { assertAccessible, buildDir, demoPassword, launchBrowser, root, slicesMatchTheView, startServices } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const wide = { width: 1100, height: 800 };
@@ -229,3 +229,5 @@ test("a narrow window shows the header and the drawer", async () => {
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

@@ -11,6 +11,7 @@ import {
   signIn,
   signInToChat,
   signOut,
+  slicesMatchTheView,
   startServices,
 } from "./services.mjs";
 
@@ -220,3 +221,5 @@ test("several tabs attach files at once and each keeps its own", async (t) => {
   }
   assert.deepEqual(tab.errors, []);
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

@@ -2,7 +2,7 @@ import { TriangleAlert } from "lucide-preact";
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useObservable, useSlice, useView } from "../ui/ViewContext";
-import type { AccessFailure, ChromeState, FrameState } from "./FrameState";
+import type { AccessFailure, ChromeState } from "./FrameState";
 import { ImportIndicator } from "./ImportIndicator";
 import { NarrowHeader } from "./NarrowHeader";
 import { pageComponents } from "../pages/pageComponents";
@@ -89,7 +89,7 @@ function AccessFailureNotice({ failure }: { failure: AccessFailure }) {
 
 /** The page on screen, inside the sidebar frame on guarded routes, alone on the account pages. */
 export function Frame() {
-  const frame = useSlice<FrameState>("frame");
+  const frame = useSlice("frame");
   if (frame?.accessFailure) return <AccessFailureNotice failure={frame.accessFailure} />;
   const Page = frame?.page ? pageComponents[frame.page] : undefined;
   if (!frame || !Page) return null;

@@ -10,7 +10,7 @@ export interface ChatImportState {
 
 /** The chat's running import, shown by the frame while another page is on screen. */
 export function ImportIndicator() {
-  const importing = useSlice<ChatImportState | null>("chat.import");
+  const importing = useSlice("chat.import");
   if (!importing) return null;
   return (
     <p class={styles.frameImport} role="status">

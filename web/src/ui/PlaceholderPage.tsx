@@ -1,3 +1,4 @@
+import type { PlaceholderPageName } from "../bridge/contract";
 import { useSlice } from "./ViewContext";
 import styles from "./PlaceholderPage.module.css";
 
@@ -6,8 +7,8 @@ function shown(value: unknown): string {
 }
 
 /** Draws a page slice as its title and a list of its other fields, until the page has its own drawing. */
-export function PlaceholderPage({ slice }: { slice: string }) {
-  const state = useSlice<unknown>(slice);
+export function PlaceholderPage({ slice }: { slice: `page.${PlaceholderPageName}` }) {
+  const state = useSlice(slice);
   const fields = typeof state === "object" && state !== null ? Object.entries(state) : [];
   const title = fields.find(([name]) => name === "title");
   return (

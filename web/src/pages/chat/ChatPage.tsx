@@ -25,7 +25,7 @@ function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageSta
 
 /** Draws the "page.chat" slice, with the "chat.messages" and "chat.live" slices in its conversation area. */
 export function ChatPage() {
-  const page = useSlice<ChatPageState>("page.chat");
+  const page = useSlice("page.chat");
   const intent = useChatIntent();
   const { scroller, behind, follow, jumpToLatest, onScroll } = useFollowScroll();
   const cards = page?.cards;

@@ -1,13 +1,12 @@
 import { ArrowRight, TriangleAlert } from "lucide-preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { OnboardingState } from "../accountStates";
 import styles from "../AccountEntry.module.css";
 import { classes } from "../../ui/classes";
 
 /** Draws the "page.onboarding" slice. */
 export function OnboardingPage() {
-  const page = useSlice<OnboardingState>("page.onboarding");
+  const page = useSlice("page.onboarding");
   const view = useView();
   const [companyName, setCompanyName] = useState("");
   const [description, setDescription] = useState("");

@@ -2,7 +2,6 @@ import { ArrowLeft, ArrowUp, LoaderCircle, ShieldCheck } from "lucide-preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { RegistrationState } from "../accountStates";
 import { classes } from "../../ui/classes";
 import styles from "./RegistrationPage.module.css";
 
@@ -16,7 +15,7 @@ function fitHeight(box: HTMLTextAreaElement | null): void {
 
 /** Draws the "page.registration" slice. */
 export function RegistrationPage() {
-  const page = useSlice<RegistrationState>("page.registration");
+  const page = useSlice("page.registration");
   const view = useView();
   const [answer, setAnswer] = useState("");
   const answerBox = useRef<HTMLTextAreaElement & HTMLInputElement>(null);

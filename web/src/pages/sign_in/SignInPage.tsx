@@ -2,7 +2,6 @@ import { Building2, Lock, Mail, Sparkles, User, type LucideIcon } from "lucide-p
 import { useState } from "preact/hooks";
 import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { SignInState } from "../accountStates";
 import styles from "../AccountEntry.module.css";
 import { classes } from "../../ui/classes";
 
@@ -40,7 +39,7 @@ function Field({ label, icon: Icon, type, name, value, placeholder, required, au
 
 /** Draws the "page.signIn" slice. */
 export function SignInPage() {
-  const page = useSlice<SignInState>("page.signIn");
+  const page = useSlice("page.signIn");
   const view = useView();
   const [form, setForm] = useState({ name: "", organisation: "", email: "", password: "" });
   if (!page) return null;
