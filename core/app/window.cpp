@@ -260,6 +260,18 @@ void Window::showPage() {
   pageName_ = route_.page;
 }
 
+Task<void> Window::beforeSignOut() {
+  std::vector<std::string> ids;
+  for (const auto& [id, page] : keptPages_) ids.push_back(id);
+  if (page_) ids.push_back(pageName_);
+  for (const auto& id : ids) {
+    // Looked up each time: a page may have left the screen while an earlier one wrote.
+    PageModel* page = page_ && pageName_ == id ? page_.get() : nullptr;
+    if (auto kept = keptPages_.find(id); kept != keptPages_.end()) page = kept->second.get();
+    if (page) co_await page->beforeSignOut();
+  }
+}
+
 void Window::navigate(const std::string& path, bool replace) {
   channel_.post(toJsonText(json{{"type", "navigate"}, {"route", path}, {"replace", replace}}));
 }

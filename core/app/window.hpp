@@ -70,6 +70,7 @@ class Window final : public PageContext {
   ViewRequests& requests() { return requests_; }
 
   void navigate(const std::string& path, bool replace = false) override;
+  Task<void> beforeSignOut() override;
   void toast(const std::string& title, const std::string& description = {},
              const std::string& variant = "default");
 

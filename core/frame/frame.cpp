@@ -66,6 +66,8 @@ Task<void> Frame::confirmAccount(PageTasks::Ticket ticket) {
 }
 
 Task<void> Frame::signOut(PageTasks::Ticket ticket) {
+  co_await context_.beforeSignOut();
+  if (!ticket.current()) co_return;
   bool refused = false;
   try {
     co_await context_.account().deleteCurrentSession();

@@ -65,6 +65,8 @@ class PageContext {
   // The slice will not be published again (see StatePublisher::retire).
   virtual void retire(const std::string& slice) = 0;
   virtual void navigate(const std::string& path, bool replace = false) = 0;
+  // Lets every page write what it still writes under the session, before the frame ends it.
+  virtual Task<void> beforeSignOut() { co_return; }
 
   // Requests to the view; each fails when the view refuses or goes away.
   // Lets the user pick files.

@@ -3,6 +3,7 @@
 
 #include "core/base/json_text.hpp"
 #include "core/page/route.hpp"
+#include "core/platform/asio.hpp"
 
 namespace tavrel {
 
@@ -16,6 +17,9 @@ class PageModel {
   // its routes; the others are made for each visit.
   virtual void show(const Route&) {}
   virtual void hide() {}
+  // The user signs out: what the page still writes under the session (an import saying how far
+  // it got) goes out before the session ends.
+  virtual Task<void> beforeSignOut() { co_return; }
 };
 
 }  // namespace tavrel

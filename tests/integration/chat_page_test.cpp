@@ -1054,5 +1054,45 @@ TEST_F(ChatWebHostWindowTest, AnImportCutOffByAReloadSaysHowManyRowsItStored) {
   EXPECT_EQ(entry()["lastSyncMessage"], "Import stopped: 1 of 3 rows stored");
 }
 
+TEST_F(ChatWindowTest, SigningOutDuringAnImportRecordsHowManyRowsItStored) {
+  std::string rows = "id,name\n";
+  for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
+  app->fileHandOff() = {StagedFile{"left.csv", "text/csv", std::make_shared<const std::string>(rows)}};
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
+  ASSERT_TRUE(shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); }));
+  const auto limited =
+      sandbox->fetch({"POST",
+                      "/__sandbox/rate-limit",
+                      {{"Content-Type", "application/json"}},
+                      json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
+  ASSERT_EQ(limited.status, 200) << limited.body;
+  from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
+  ASSERT_TRUE(shown([&] {
+    const auto& slice = end.slices["chat.import"];
+    return slice.is_object() && slice.value("text", "") == "Importing... 1 of 3 rows";
+  }));
+  const auto workspace = run(app->identity().lookupWorkspace()).value();
+
+  from({{"type", "intent"}, {"page", "frame"}, {"name", "signOut"}, {"args", json::object()}});
+  const auto signedOut = [&] {
+    return std::any_of(end.others.begin(), end.others.end(),
+                       [](const json& m) { return m["type"] == "navigate" && m["route"] == "/auth"; });
+  };
+  ASSERT_TRUE(shown([&] {
+    if (clock.limits() == 0 && clock.nextWakeIn() >= 0)
+      clock.advance(std::chrono::milliseconds(clock.nextWakeIn()));
+    return signedOut();
+  }));
+
+  // Read back under a new session: the entry says where the import stopped.
+  signIn(*app);
+  const auto entries = run(readIntegrationsConfig(app->api(), workspace));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0]["name"], "left");
+  EXPECT_EQ(entries[0]["lastSyncStatus"], "error");
+  EXPECT_EQ(entries[0]["lastSyncMessage"], "Import stopped: 1 of 3 rows stored");
+}
+
 }  // namespace
 }  // namespace tavrel::test

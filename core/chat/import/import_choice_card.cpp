@@ -187,6 +187,15 @@ void ImportChoiceCard::cancel() {
   state_->stopImport();
 }
 
+Task<void> ImportChoiceCard::stopAndRecord(Clock& clock) {
+  constexpr auto kStep = std::chrono::milliseconds(50);
+  constexpr int kSteps = 100;  // a record that hangs is not waited for longer than 5 s
+  cancel();
+  // Held here: the card may go while this waits.
+  const auto state = state_;
+  for (int step = 0; step < kSteps && state->open && state->busy; ++step) co_await clock.sleepFor(kStep);
+}
+
 std::string ImportChoiceCard::progressText() const {
   if (!busy()) return {};
   return state_->progress.empty() ? "Importing..." : "Importing... " + state_->progress;

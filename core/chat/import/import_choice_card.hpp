@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/import/chat_message.hpp"
 #include "core/chat/files/imported_dataset.hpp"
 #include "core/chat/files/staged_file.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/page/page_context.hpp"
 #include "core/platform/asio.hpp"
 
@@ -55,6 +55,8 @@ class ImportChoiceCard {
   Task<std::optional<ImportResult>> runImport();
   // Stops a running import at its current step; the entry records the rows stored.
   void cancel();
+  // The same, then waits (a few seconds at most) until the entry recorded it.
+  Task<void> stopAndRecord(Clock& clock);
   // "Importing... 21 of 300 rows" while an import runs, else "".
   std::string progressText() const;
 

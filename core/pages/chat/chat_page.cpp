@@ -87,6 +87,10 @@ void ChatPage::show(const Route& route) {
   publishAll();
 }
 
+Task<void> ChatPage::beforeSignOut() {
+  co_await importCard_.stopAndRecord(context_.clock());
+}
+
 void ChatPage::hide() {
   onScreen_ = false;
   stop();

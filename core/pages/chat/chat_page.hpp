@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/import/chat_message.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
@@ -16,18 +15,17 @@
 #include "core/chat/files/attachment_descriptor.hpp"
 #include "core/chat/files/imported_dataset.hpp"
 #include "core/chat/files/staged_file.hpp"
+#include "core/chat/import/chat_message.hpp"
 #include "core/chat/import/import_choice_card.hpp"
 #include "core/chat/interaction/secure_integration_form.hpp"
-#include "core/chat/import/chat_message.hpp"
 #include "core/page/human_check.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_model.hpp"
 #include "core/page/page_tasks.hpp"
+#include "core/page/route.hpp"
 #include "core/pages/chat/agent_call.hpp"
 #include "core/pages/chat/conversation_files.hpp"
 #include "core/pages/chat/send_plan.hpp"
-#include "core/page/route.hpp"
-#include "core/page/route.hpp"
 
 namespace tavrel {
 
@@ -51,6 +49,8 @@ class ChatPage final : public PageModel {
   // text, the staged files, the human check, a running import) stays; a running answer stops as
   // Stop stops it.
   void hide() override;
+  // A running import stops and records how many rows it stored while the session still holds.
+  Task<void> beforeSignOut() override;
   void onIntent(std::string_view name, const json& args) override;
 
  private:

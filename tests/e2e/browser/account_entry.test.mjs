@@ -5,12 +5,11 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { assertAccessible, buildDir, demoPassword, launchBrowser, root, slicesMatchTheView, startServices } from "./services.mjs";
+import { assertAccessible, buildDir, demoPassword, launchBrowser, root, slicesMatchTheView, startServices, waitMs } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const wide = { width: 1100, height: 800 };
 const narrow = { width: 375, height: 800 };
-const waitMs = 15000;
 
 let services;
 let browser;

@@ -93,6 +93,11 @@ export async function launchBrowser() {
 
 export const demoPassword = "browser-demo-password";
 
+// How long a step may take before the page counts as stuck. Every wait is on a condition; the
+// bound only decides when a stuck page is reported, and the sanitized builds under a loaded
+// machine (make test beside other builds) take several times their usual time.
+export const waitMs = 60000;
+
 export async function startServices(buildDir) {
   const folder = mkdtempSync(join(tmpdir(), "tavrel-browser-"));
   const sandbox = spawn(

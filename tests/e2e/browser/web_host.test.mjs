@@ -13,9 +13,9 @@ import {
   signOut,
   slicesMatchTheView,
   startServices,
+  waitMs,
 } from "./services.mjs";
 
-const waitMs = 15000;
 
 let services;
 let browser;

@@ -5,9 +5,8 @@
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, signInToChat, slicesMatchTheView, startServices } from "./services.mjs";
+import { buildDir, launchBrowser, signInToChat, slicesMatchTheView, startServices, waitMs } from "./services.mjs";
 
-const waitMs = 15000;
 const reloads = 20;
 const closes = 20;
 const frameCycles = 50;
