@@ -68,10 +68,11 @@ void Window::receive(std::string_view text) {
     viewFetch_.onMessage(*message);
   } else if (type == "visibility") {
     visible_ = message->value("visible", true);
+    if (visible_) windowReturned();
   } else if (type == "intent") {
     onIntent(*message);
   } else if (type == "focus") {
-    // No page follows the focus yet.
+    if (message->value("focused", json()) == true) windowReturned();
   } else {
     log::warn("bridge: ignored a message of unknown type");
   }
@@ -263,6 +264,14 @@ void Window::showPage() {
   page_.reset();
   page_ = makePage(route_, *this);
   pageName_ = route_.page;
+}
+
+void Window::windowReturned() {
+  if (page_) {
+    page_->windowReturned();
+  } else if (auto kept = keptPages_.find(route_.page); kept != keptPages_.end()) {
+    kept->second->windowReturned();
+  }
 }
 
 void Window::navigate(const std::string& path, bool replace) {

@@ -16,6 +16,9 @@ class PageModel {
   // its routes; the others are made for each visit.
   virtual void show(const Route&) {}
   virtual void hide() {}
+  // The window gained the focus or became visible: the user is back. Both usually arrive for one
+  // return, so a page that reloads on it starts no second load while one runs.
+  virtual void windowReturned() {}
 };
 
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 #include "core/pages/page_registry.hpp"
 
 #include "core/pages/chat/chat_page.hpp"
+#include "core/pages/history/history_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
@@ -21,7 +22,15 @@ constexpr std::array kPages{
                 return std::make_unique<ChatPage>(context, route);
               }},
     PageEntry{"insights", {"/feed", "/ai-feed"}, true, "AI Feed", "newspaper", false, nullptr},
-    PageEntry{"history", {"/sessions", {}}, true, "History", "history", false, nullptr},
+    PageEntry{"history",
+              {"/sessions", {}},
+              true,
+              "History",
+              "history",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<HistoryPage>(context);
+              }},
     PageEntry{"data", {"/data", {}}, true, "Data", "database", false, nullptr},
     PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},
     PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
