@@ -68,8 +68,9 @@ Response seedConversation(const SandboxServices& services, const Request& reques
       organisations.empty() ? std::nullopt : std::optional(organisations.front());
   const auto source = body.value("source", Json("web"));
   ConversationStore conversations(services);
-  auto conversation = conversations.create(user->id, organisationId, body.value("name", "A long conversation"),
-                                           source.is_string() ? source.get<std::string>() : "web");
+  auto conversation =
+      conversations.create(user->id, organisationId, body.value("name", "A long conversation"),
+                           source.is_string() ? source.get<std::string>() : "web");
   for (std::size_t index = 1; index <= count.get<std::size_t>(); ++index) {
     const auto number = std::to_string(index);
     conversations.addExchange(
