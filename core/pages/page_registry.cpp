@@ -1,6 +1,7 @@
 #include "core/pages/page_registry.hpp"
 
 #include "core/pages/chat/chat_page.hpp"
+#include "core/pages/data/data_page.hpp"
 #include "core/pages/history/history_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
@@ -31,7 +32,15 @@ constexpr std::array kPages{
               [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
                 return std::make_unique<HistoryPage>(context);
               }},
-    PageEntry{"data", {"/data", {}}, true, "Data", "database", false, nullptr},
+    PageEntry{"data",
+              {"/data", {}},
+              true,
+              "Data",
+              "database",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<DataPage>(context);
+              }},
     PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},
     PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
     PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
