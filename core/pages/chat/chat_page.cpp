@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/number_text.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/message_view.hpp"
 #include "core/chat/chat_hints.hpp"
@@ -13,7 +14,6 @@
 #include "core/chat/staged_files.hpp"
 #include "core/chat/stream/answer_text.hpp"
 #include "core/chat/suggested_prompts.hpp"
-#include "core/base/number_text.hpp"
 #include "core/services/data_source_listing.hpp"
 #include "core/services/setting_documents.hpp"
 
@@ -99,13 +99,6 @@ const StagedFile* findByName(const std::vector<StagedFile>& files, const std::st
 }
 
 // A whole number of 0 or more in the intent's args.
-std::optional<std::uint64_t> countArg(const json& args, std::string_view name) {
-  const auto value = args.find(name);
-  if (value == args.end() || !value->is_number_integer() || value->get<std::int64_t>() < 0)
-    return std::nullopt;
-  return value->get<std::uint64_t>();
-}
-
 }  // namespace
 
 ChatPage::ChatPage(PageContext& context, const Route& route)
@@ -172,9 +165,9 @@ void ChatPage::onIntent(std::string_view name, const json& args) {
   } else if (name == "attach") {
     tasks_.spawn(attach(tasks_.ticket()));
   } else if (name == "drop") {
-    if (const auto id = countArg(args, "dropId")) tasks_.spawn(takeDrop(tasks_.ticket(), *id));
+    if (const auto id = countField(args, "dropId")) tasks_.spawn(takeDrop(tasks_.ticket(), *id));
   } else if (name == "removeStaged") {
-    if (const auto index = countArg(args, "index"); index && *index < staged_.size()) {
+    if (const auto index = countField(args, "index"); index && *index < staged_.size()) {
       staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(*index));
       publishPage();
     }
@@ -188,7 +181,7 @@ void ChatPage::onIntent(std::string_view name, const json& args) {
     notice_.clear();
     publishPage();
   } else if (name == "copy") {
-    if (const auto index = countArg(args, "index"); index && *index < messages_.size())
+    if (const auto index = countField(args, "index"); index && *index < messages_.size())
       tasks_.spawn(askViewQuietly("clipboard", json{{"text", messages_[*index].content}}));
   } else if (name == "openPortal") {
     tasks_.spawn(askViewQuietly("openWindow", json{{"url", portalPageUrl(context_.pageConfig(), "/ai")}}));
@@ -219,7 +212,7 @@ void ChatPage::onIntent(std::string_view name, const json& args) {
       publishPage();
     }
   } else if (name == "importRemoveFile") {
-    if (const auto index = countArg(args, "index")) {
+    if (const auto index = countField(args, "index")) {
       importCard_.removeFile(*index);
       publishPage();
     }

@@ -68,16 +68,17 @@ void DataPage::chooseFiles(const json&) {
 }
 
 void DataPage::drop(const json& args) {
-  const auto id = args.find("dropId");
-  if (id != args.end() && id->is_number_unsigned())
-    tasks_.spawn(handOverFiles(tasks_.ticket(), id->get<std::uint64_t>()));
+  if (const auto id = countField(args, "dropId")) tasks_.spawn(handOverFiles(tasks_.ticket(), *id));
 }
 
 Task<void> DataPage::handOverFiles(PageTasks::Ticket ticket, std::optional<std::uint64_t> dropId) {
   std::vector<ViewFile> files;
   try {
-    files = dropId ? co_await context_.takeDroppedFiles(*dropId)
-                   : co_await context_.chooseFiles(true, std::string(kOfferedTypes));
+    // g++ 12 mishandles a co_await inside each arm of ?:.
+    if (dropId)
+      files = co_await context_.takeDroppedFiles(*dropId);
+    else
+      files = co_await context_.chooseFiles(true, std::string(kOfferedTypes));
   } catch (const std::exception&) {
     co_return;  // the view refused or went away: nothing was picked
   }
