@@ -40,6 +40,10 @@ std::string searchKey(std::string_view text, bool ignoreAccents) {
   return keyOf(unicodeOf(text), ignoreAccents);
 }
 
+bool isBlankSearch(std::string_view search) {
+  return unicodeOf(search).trim().isEmpty();
+}
+
 bool containsSearch(std::string_view text, std::string_view search, bool ignoreAccents) {
   auto wanted = unicodeOf(search);
   wanted.trim();

@@ -8,6 +8,9 @@ namespace tavrel {
 // `ignoreAccents` (so "Résumé" and "resume" match).
 std::string searchKey(std::string_view text, bool ignoreAccents);
 
+// Whether the search, trimmed, is empty (it then matches everything).
+bool isBlankSearch(std::string_view search);
+
 // Whether `text` contains the trimmed `search` (an empty search matches everything).
 bool containsSearch(std::string_view text, std::string_view search, bool ignoreAccents);
 

@@ -3,6 +3,7 @@
 #include "core/pages/chat/chat_page.hpp"
 #include "core/pages/data/data_page.hpp"
 #include "core/pages/history/history_page.hpp"
+#include "core/pages/knowledge/knowledge_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
@@ -41,7 +42,15 @@ constexpr std::array kPages{
               [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
                 return std::make_unique<DataPage>(context);
               }},
-    PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},
+    PageEntry{"knowledge",
+              {"/knowledge", {}},
+              true,
+              "Knowledge",
+              "book-open",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<KnowledgePage>(context);
+              }},
     PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
     PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
     PageEntry{"settings", {"/settings", {}}, true, "Settings", "settings", false, nullptr},
