@@ -1,6 +1,7 @@
-// The Data page in an ordinary browser: tavrel-agent --serve on a sandbox, driven through
-// Chromium. The sources with their states, and a CSV dropped on the page reaching the chat's
-// import-choice card. Screenshots are kept in tests/e2e/artifacts/browser.
+// The Data and Knowledge pages in an ordinary browser: tavrel-agent --serve on a sandbox, driven
+// through Chromium. The sources with their states, a CSV dropped on the Data page reaching the
+// chat's import-choice card, and a knowledge document deleted. Screenshots are kept in
+// tests/e2e/artifacts/browser.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -23,6 +24,7 @@ let browser;
 let context;
 let page;
 const errors = [];
+const dialogs = [];
 
 const control = (path, body) => sandboxControl(services, path, body);
 
@@ -34,6 +36,10 @@ before(async () => {
   page = await context.newPage();
   page.setDefaultTimeout(waitMs);
   page.on("pageerror", (error) => errors.push(error.message));
+  page.on("dialog", (dialog) => {
+    dialogs.push(dialog.message());
+    void dialog.accept();
+  });
   await signInToChat(page, services);
 });
 
@@ -98,5 +104,28 @@ test("a CSV dropped on the Data page reaches the chat's import-choice card", () 
     await card.waitFor();
     assert.match(await card.textContent(), /regions\.csv/);
     await page.screenshot({ path: join(artifacts, "data-handed-to-chat-1100x800.png") });
+    assert.deepEqual(errors, []);
+  }));
+
+test("the Knowledge page lists a dataset's documents and deletes one after the question", () =>
+  step("knowledge", async () => {
+    await page.getByRole("link", { name: "Knowledge", exact: true }).click();
+    await page.waitForFunction(() => window.location.hash === "#/knowledge");
+    await page.getByRole("heading", { name: "Knowledge" }).waitFor();
+    await page.getByText("Returns policy.pdf").waitFor();
+    await page.getByText("2 documents in this knowledge base").waitFor();
+    assert.equal(await page.getByRole("button", { name: /Demo knowledge base/ }).getAttribute("aria-pressed"), "true");
+    await page.getByLabel("Show uploads to “Demo knowledge base” in the AI Feed").waitFor();
+    await page.screenshot({ path: join(artifacts, "knowledge-loaded-1100x800.png") });
+    await assertAccessible(page, "the Knowledge page");
+
+    await page.getByRole("button", { name: "Delete Support playbook.docx" }).click();
+    await page.getByText("Support playbook.docx").waitFor({ state: "detached" });
+    assert.equal(dialogs.at(-1), "Delete “Support playbook.docx” from this knowledge base? This cannot be undone.");
+    await page.getByText("1 document in this knowledge base").waitFor();
+
+    await page.getByLabel("Search knowledge documents").fill("nothing like it");
+    await page.getByText("No documents match your search.").waitFor();
+    await page.screenshot({ path: join(artifacts, "knowledge-no-match-1100x800.png") });
     assert.deepEqual(errors, []);
   }));
