@@ -19,7 +19,7 @@
 #include "core/app/state_publisher.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 namespace {
 

@@ -141,7 +141,6 @@ class Window final : public PageContext {
   std::string pageId_;  // of the page load that said hello last
   // Bytes of files handed over for the file requests still waiting, by request id and index.
   std::map<std::uint64_t, std::map<std::size_t, std::string>> receivedFiles_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
   bool visible_ = true;
   bool routeShown_ = false;  // the view named a route
   std::uint64_t nextToastId_ = 1;

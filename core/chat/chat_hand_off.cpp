@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {

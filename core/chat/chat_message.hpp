@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "core/chat/profile/imported_dataset.hpp"
+#include "core/chat/files/imported_dataset.hpp"
 #include "core/services/json_text.hpp"
 
 namespace tavrel {

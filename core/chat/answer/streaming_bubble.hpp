@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
+#include "core/markdown/incremental_markdown_renderer.hpp"
 #include "core/services/json_text.hpp"
 
 namespace tavrel {

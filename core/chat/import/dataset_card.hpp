@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/chat/profile/imported_dataset.hpp"
+#include "core/chat/files/imported_dataset.hpp"
 #include "core/services/json_text.hpp"
 
 namespace tavrel {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/chat/chat_hand_off.hpp"
+#include "core/page/attempt.hpp"
 #include "core/pages/data/data_rules.hpp"
 
 namespace tavrel {
@@ -72,19 +73,13 @@ void DataPage::drop(const json& args) {
 }
 
 Task<void> DataPage::handOverFiles(PageTasks::Ticket ticket, std::optional<std::uint64_t> dropId) {
-  std::vector<ViewFile> files;
-  try {
-    // g++ 12 mishandles a co_await inside each arm of ?:.
-    if (dropId)
-      files = co_await context_.takeDroppedFiles(*dropId);
-    else
-      files = co_await context_.chooseFiles(true, std::string(kOfferedTypes));
-  } catch (const std::exception&) {
-    co_return;  // the view refused or went away: nothing was picked
-  }
-  if (!ticket.current() || files.empty()) co_return;
-  const auto question = dataHandOffQuestion(files);
-  handOffToChat(context_, std::move(files), question);
+  // A view that refused or went away picked nothing. (g++ 12 mishandles a ?: of tasks here.)
+  auto asked =
+      dropId ? context_.takeDroppedFiles(*dropId) : context_.chooseFiles(true, std::string(kOfferedTypes));
+  auto picked = co_await attempt(std::move(asked));
+  if (!picked || !ticket.current() || picked->empty()) co_return;
+  const auto question = dataHandOffQuestion(*picked);
+  handOffToChat(context_, std::move(*picked), question);
 }
 
 void DataPage::startLoad() {
@@ -95,19 +90,12 @@ void DataPage::startLoad() {
 }
 
 Task<void> DataPage::load(PageTasks::Ticket ticket) {
-  std::vector<DataSourceEntry> entries;
-  std::string failure;
-  try {
-    entries = co_await listEntries();
-  } catch (const std::exception& e) {
-    failure = e.what();
-    if (failure.empty()) failure = "Failed to load your data sources";
-  }
+  auto entries = co_await attempt(listEntries());
   if (!ticket.current()) co_return;
-  if (failure.empty())
-    state_.entries = std::move(entries);
+  if (entries)
+    state_.entries = std::move(*entries);
   else
-    state_.error = std::move(failure);
+    state_.error = entries.failureText("Failed to load your data sources");
   state_.loading = false;
   publish();
 }
@@ -119,13 +107,8 @@ Task<std::vector<DataSourceEntry>> DataPage::listEntries() {
                 listKnowledgeDatasets(context_.account(), context_.identity()));
   // One dataset after another; one whose listing fails adds nothing.
   for (const auto& dataset : datasets) {
-    std::vector<KnowledgeDocument> documents;
-    try {
-      documents = co_await listKnowledgeDocuments(context_.api(), dataset.datasetId);
-    } catch (const std::exception&) {
-      continue;
-    }
-    addKnowledgeDocuments(entries, documents, dataset.name);
+    const auto documents = co_await attempt(listKnowledgeDocuments(context_.api(), dataset.datasetId));
+    if (documents) addKnowledgeDocuments(entries, *documents, dataset.name);
   }
   co_return entries;
 }

@@ -4,7 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
+#include "core/page/attempt.hpp"
 #include "core/pages/history/history_rules.hpp"
 
 namespace tavrel {
@@ -15,11 +16,6 @@ constexpr std::string_view kSourceFilter = "chat,tavrel-agent";
 
 std::string idArg(const json& args) {
   return stringField(args, "id").value_or("");
-}
-
-std::string failureText(const std::exception& failure, std::string_view fallback) {
-  const std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
 }
 
 }  // namespace
@@ -110,33 +106,22 @@ void HistoryPage::startLoad() {
 }
 
 Task<void> HistoryPage::load(PageTasks::Ticket ticket) {
-  std::vector<ConversationSummary> conversations;
-  std::string failure;
-  try {
-    conversations = co_await endpoints_.listConversations(std::string(kSourceFilter));
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not load conversation history");
-  }
+  auto listed = co_await attempt(endpoints_.listConversations(std::string(kSourceFilter)));
   if (!ticket.current()) co_return;
-  if (failure.empty()) {
-    sortByUpdate(conversations);
-    state_.conversations = std::move(conversations);
+  if (listed) {
+    sortByUpdate(*listed);
+    state_.conversations = std::move(*listed);
   } else {
-    state_.error = std::move(failure);
+    state_.error = listed.failureText("Could not load conversation history");
   }
   state_.loading = false;
   publish();
 }
 
 Task<void> HistoryPage::saveName(PageTasks::Ticket ticket, std::string id, std::string name) {
-  std::string failure;
-  try {
-    co_await endpoints_.renameConversation(id, name);
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not rename the conversation");
-  }
+  const auto renamed = co_await attempt(endpoints_.renameConversation(id, name));
   if (!ticket.current()) co_return;
-  if (failure.empty()) {
+  if (renamed) {
     for (auto& conversation : state_.conversations)
       if (conversation.id == id) conversation.name = name;
     if (state_.editingId == id) {
@@ -144,35 +129,26 @@ Task<void> HistoryPage::saveName(PageTasks::Ticket ticket, std::string id, std::
       state_.editText.clear();
     }
   } else {
-    state_.error = std::move(failure);
+    state_.error = renamed.failureText("Could not rename the conversation");
   }
   if (state_.busyId == id) state_.busyId.reset();
   publish();
 }
 
 Task<void> HistoryPage::confirmAndDelete(PageTasks::Ticket ticket, std::string id) {
-  bool confirmed = false;
   json question{{"message", "Delete this conversation? This cannot be undone."}};
-  try {
-    confirmed = co_await context_.askView("confirm", std::move(question)) == true;
-  } catch (const std::exception&) {
-    // The view went away or refused: no answer is no.
-  }
-  if (!confirmed || !ticket.current()) co_return;
+  // A view that went away or refused gave no answer, which is no.
+  const auto answer = co_await attempt(context_.askView("confirm", std::move(question)));
+  if (!answer || *answer != true || !ticket.current()) co_return;
   state_.busyId = id;
   publish();
-  std::string failure;
-  try {
-    co_await endpoints_.deleteConversation(id);
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not delete the conversation");
-  }
+  const auto deleted = co_await attempt(endpoints_.deleteConversation(id));
   if (!ticket.current()) co_return;
-  if (failure.empty()) {
+  if (deleted) {
     std::erase_if(state_.conversations, [&](const ConversationSummary& c) { return c.id == id; });
     if (state_.editingId == id) state_.editingId.reset();
   } else {
-    state_.error = std::move(failure);
+    state_.error = deleted.failureText("Could not delete the conversation");
   }
   if (state_.busyId == id) state_.busyId.reset();
   publish();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/chat/chat_hand_off.hpp"
+#include "core/page/attempt.hpp"
 #include "core/services/setting_documents.hpp"
 
 namespace tavrel {
@@ -12,11 +13,6 @@ namespace {
 
 std::string feedKey(const std::string& datasetId) {
   return "ai_instruction:knowledge_base:" + datasetId;
-}
-
-std::string failureText(const std::exception& failure, std::string fallback) {
-  const std::string message = failure.what();
-  return message.empty() ? fallback : message;
 }
 
 constexpr std::string_view kIntent = "knowledge";
@@ -139,34 +135,28 @@ void KnowledgePage::selectDataset(std::size_t index) {
 }
 
 Task<void> KnowledgePage::loadDocuments(PageTasks::Ticket ticket, std::string datasetId) {
-  std::vector<KnowledgeDocument> documents;
-  std::string failure;
-  try {
-    documents = co_await listKnowledgeDocuments(context_.api(), datasetId);
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not load documents for this knowledge base");
-  }
+  auto documents = co_await attempt(listKnowledgeDocuments(context_.api(), datasetId));
   if (!ticket.current()) co_return;
   // The last listing to finish fills the list.
-  state_.documents = std::move(documents);
-  state_.error = std::move(failure);
+  state_.documents = documents ? std::move(*documents) : std::vector<KnowledgeDocument>{};
+  state_.error = documents ? "" : documents.failureText("Could not load documents for this knowledge base");
   state_.page = 1;
   state_.documentsLoading = false;
   publish();
 }
 
 Task<void> KnowledgePage::readFeed(PageTasks::Ticket ticket, std::uint64_t read, std::string datasetId) {
+  // Without an organisation, and when anything fails, the preference is on.
   bool on = true;
-  try {
-    const auto organisation = co_await context_.identity().organisationIdOf();
-    if (organisation && !organisation->empty()) {
-      SettingsFilter filter{.organisationId = *organisation, .settingKey = feedKey(datasetId), .limit = 1};
-      const auto list = co_await settingsList(context_.api(), std::move(filter), true);
-      const auto value = parseSettingValue(list.is_array() && !list.empty() ? &list[0] : nullptr, json());
+  const auto organisation = co_await attempt(context_.identity().organisationIdOf());
+  if (organisation && *organisation && !(*organisation)->empty()) {
+    SettingsFilter filter{.organisationId = **organisation, .settingKey = feedKey(datasetId), .limit = 1};
+    const auto list = co_await attempt(settingsList(context_.api(), std::move(filter), true));
+    if (list) {
+      const auto value =
+          parseSettingValue(list->is_array() && !list->empty() ? &(*list)[0] : nullptr, json());
       on = !(value.is_object() && value.value("ai_feed_enabled", json()) == false);
     }
-  } catch (const std::exception&) {
-    // An unreadable preference counts as on.
   }
   if (!ticket.current() || read != feedReads_ || state_.feedSaving) co_return;
   state_.feedOn = on;
@@ -176,15 +166,17 @@ Task<void> KnowledgePage::readFeed(PageTasks::Ticket ticket, std::uint64_t read,
 Task<void> KnowledgePage::saveFeed(PageTasks::Ticket ticket, bool before, KnowledgeDataset dataset) {
   const bool on = state_.feedOn;
   std::string failure;
-  try {
-    const auto workspace = co_await context_.identity().lookupWorkspace();
-    if (!workspace || workspace->organisationId.empty())
-      throw std::runtime_error("Your workspace is not ready yet.");
+  const auto workspace = co_await attempt(context_.identity().lookupWorkspace());
+  if (!workspace) {
+    failure = workspace.failureText("Could not save the AI Feed preference");
+  } else if (!*workspace || (*workspace)->organisationId.empty()) {
+    failure = "Your workspace is not ready yet.";
+  } else {
     json value{{"datasetName", dataset.name}, {"ai_feed_enabled", on}, {"sync_to_knowledge", true}};
-    SettingScope scope{.organisationId = workspace->organisationId};
-    co_await setSetting(context_.api(), feedKey(dataset.datasetId), std::move(value), std::move(scope));
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not save the AI Feed preference");
+    SettingScope scope{.organisationId = (*workspace)->organisationId};
+    const auto saved = co_await attempt(
+        setSetting(context_.api(), feedKey(dataset.datasetId), std::move(value), std::move(scope)));
+    if (!saved) failure = saved.failureText("Could not save the AI Feed preference");
   }
   if (!ticket.current()) co_return;
   if (!failure.empty()) {
@@ -197,48 +189,32 @@ Task<void> KnowledgePage::saveFeed(PageTasks::Ticket ticket, bool before, Knowle
 
 Task<void> KnowledgePage::confirmAndDelete(PageTasks::Ticket ticket, std::string datasetId,
                                            KnowledgeDocument document) {
-  bool confirmed = false;
   json question{
       {"message", "Delete “" + document.name + "” from this knowledge base? This cannot be undone."}};
-  try {
-    confirmed = co_await context_.askView("confirm", std::move(question)) == true;
-  } catch (const std::exception&) {
-    // The view went away or refused: no answer is no.
-  }
-  if (!confirmed || !ticket.current()) co_return;
+  // A view that went away or refused gave no answer, which is no.
+  const auto answer = co_await attempt(context_.askView("confirm", std::move(question)));
+  if (!answer || *answer != true || !ticket.current()) co_return;
   state_.deletingId = document.id;
   state_.error.clear();
   publish();
-  std::string failure;
-  try {
-    co_await deleteKnowledgeDocument(context_.api(), datasetId, document.id);
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not delete " + document.name);
-  }
+  const auto deleted = co_await attempt(deleteKnowledgeDocument(context_.api(), datasetId, document.id));
   if (!ticket.current()) co_return;
-  if (failure.empty())
+  if (deleted)
     std::erase_if(state_.documents, [&](const KnowledgeDocument& d) { return d.id == document.id; });
   else
-    state_.error = std::move(failure);
+    state_.error = deleted.failureText("Could not delete " + document.name);
   if (state_.deletingId == document.id) state_.deletingId.reset();
   state_.page = std::min(state_.page, pageCount(searchedDocuments(state_).size()));
   publish();
 }
 
 Task<void> KnowledgePage::handOverFiles(PageTasks::Ticket ticket, std::optional<std::uint64_t> dropId) {
-  std::vector<ViewFile> files;
-  try {
-    // g++ 12 mishandles a co_await inside each arm of ?:.
-    if (dropId)
-      files = co_await context_.takeDroppedFiles(*dropId);
-    else
-      files = co_await context_.chooseFiles(true);
-  } catch (const std::exception&) {
-    co_return;  // the view refused or went away: nothing was picked
-  }
-  if (!ticket.current() || files.empty()) co_return;
-  const auto question = summariseFilesQuestion(files, " and highlight what stands out.");
-  handOffToChat(context_, std::move(files), question, kIntent);
+  // A view that refused or went away picked nothing. (g++ 12 mishandles a ?: of tasks here.)
+  auto asked = dropId ? context_.takeDroppedFiles(*dropId) : context_.chooseFiles(true);
+  auto picked = co_await attempt(std::move(asked));
+  if (!picked || !ticket.current() || picked->empty()) co_return;
+  const auto question = summariseFilesQuestion(*picked, " and highlight what stands out.");
+  handOffToChat(context_, std::move(*picked), question, kIntent);
 }
 
 void KnowledgePage::publish() {

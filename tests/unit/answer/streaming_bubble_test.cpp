@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 namespace tavrel {
 namespace {

@@ -92,6 +92,21 @@ TEST_F(PageTasksTest, CancelEndsTheTasksAndRestartOnlyStalesTheirTickets) {
   }
 }
 
+TEST_F(PageTasksTest, PostedWorkRunsLaterUnlessItsTicketsWentStale) {
+  auto tasks = std::make_unique<PageTasks>(io.get_executor());
+  int runs = 0;
+  tasks->post([&] { ++runs; });
+  EXPECT_EQ(runs, 0);  // not before the loop turns
+  test::runReady(io);
+  EXPECT_EQ(runs, 1);
+  tasks->post([&] { ++runs; });
+  tasks->restart();
+  tasks->post([&] { ++runs; });
+  tasks.reset();
+  test::runReady(io);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(PageTasksTest, AClosedWindowKeepsWhatItsTasksPointToUntilTheLastOneEnded) {
   auto kept = std::make_shared<int>(0);
   std::weak_ptr<int> watched = kept;

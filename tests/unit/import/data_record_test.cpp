@@ -4,7 +4,7 @@
 
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/record_creation.hpp"
-#include "tests/unit/profile/staged_files.hpp"
+#include "tests/unit/tabular/profile/shared_bytes.hpp"
 
 namespace tavrel {
 namespace {
@@ -17,7 +17,7 @@ const ImportedFileRecords kFile{.integrationId = "file_abc",
 
 TEST(DataRecord, ARowRecordHoldsTheRowInHeaderOrderWithItsIndex) {
   const auto contents =
-      readTabularFile(test::stagedFile("sales.2024.csv", "region,amount,id\nNorth,10,7\nSouth\n"));
+      tabular::readTabularFile("sales.2024.csv", test::sharedBytes("region,amount,id\nNorth,10,7\nSouth\n"));
   const auto record = rowRecord(kFile, contents, 1, 1767225600123);
   EXPECT_EQ(record.rawData, R"({"region":"South","amount":"","id":"","_rowIndex":1,"_totalRows":2})");
   EXPECT_EQ(record.label, "sales.2024 - Row 2");
@@ -37,7 +37,7 @@ TEST(DataRecord, ARowRecordHoldsTheRowInHeaderOrderWithItsIndex) {
 TEST(DataRecord, TheSummaryRecordTellsHowManyRowsWereLeftOut) {
   std::string csv = "id,name\n";
   for (int row = 0; row < 301; ++row) csv += std::to_string(row) + ",x\n";
-  const auto contents = readTabularFile(test::stagedFile("sales.2024.csv", csv));
+  const auto contents = tabular::readTabularFile("sales.2024.csv", test::sharedBytes(csv));
   const auto record = summaryRecord(kFile, contents, 1767225600000);
   EXPECT_EQ(record.rawData, R"({"headers":["id","name"],"totalRows":301,"storedRows":300,"truncated":true,)"
                             R"("note":"Truncated. Showing 300 of 301 rows."})");

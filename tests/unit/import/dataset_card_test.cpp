@@ -11,8 +11,8 @@ ImportedDataset wideDataset() {
   profile.sourceName = "orders";
   profile.rowCount = 301;
   profile.headers = {"a", "b", "c", "d", "e", "f", "when"};
-  for (const auto& header : profile.headers) profile.fields.push_back(FieldProfile{.name = header});
-  profile.fields.back().kind = FieldKind::Date;
+  for (const auto& header : profile.headers) profile.fields.push_back(tabular::FieldProfile{.name = header});
+  profile.fields.back().kind = tabular::FieldKind::Date;
   for (int row = 0; row < 6; ++row) profile.preview.push_back({"1", "2", "3", "4", "5", "6", "7"});
   profile.preview[1].resize(3);  // a short row shows "—" where it has no value
   dataset.integrationId = "file_1";

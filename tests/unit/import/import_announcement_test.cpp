@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/profile/staged_files.hpp"
+#include "tests/unit/chat/files/staged_files.hpp"
 
 namespace tavrel {
 namespace {
 
-FileProfile salesProfile(std::size_t rows = 301) {
-  FileProfile profile;
+tabular::FileProfile salesProfile(std::size_t rows = 301) {
+  tabular::FileProfile profile;
   profile.sourceName = "sales";
   profile.rowCount = rows;
   profile.headers = {"region", "amount"};
-  profile.fields = {FieldProfile{.name = "region"},
-                    FieldProfile{.name = "amount", .kind = FieldKind::Number}};
+  profile.fields = {tabular::FieldProfile{.name = "region"},
+                    tabular::FieldProfile{.name = "amount", .kind = tabular::FieldKind::Number}};
   profile.preview = {{"North", "10"}};
   return profile;
 }

@@ -4,7 +4,7 @@
 
 #include "tests/integration/page_harness.hpp"
 #include "tests/support/run_loop.hpp"
-#include "tests/unit/profile/staged_files.hpp"
+#include "tests/unit/chat/files/staged_files.hpp"
 
 namespace tavrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/platform/base64.hpp"
 #include "core/services/integrations_config.hpp"
 #include "tests/integration/core_fixture.hpp"
