@@ -52,7 +52,8 @@ Response listRequests(const SandboxServices& services, const Request& request) {
 constexpr std::size_t kMostSeededExchanges = 5000;
 
 // A conversation of `exchanges` questions with their answers for the account `email`, as if it
-// had been held long ago: {"email", "name", "exchanges"} → {"id"}.
+// had been held long ago: {"email", "name", "exchanges", "source"?, "createdAt"?, "updatedAt"?} →
+// {"id"}. The times are kept as given (ISO text, seconds or milliseconds).
 Response seedConversation(const SandboxServices& services, const Request& request) {
   const auto body = parseBody(request.body());
   const auto email = body.is_object() ? body.value("email", Json()) : Json();
@@ -65,9 +66,11 @@ Response seedConversation(const SandboxServices& services, const Request& reques
   const auto organisations = services.documents.organisationsOf(services.options.databaseId, user->id);
   const std::optional<std::string> organisationId =
       organisations.empty() ? std::nullopt : std::optional(organisations.front());
+  const auto source = body.value("source", Json("web"));
   ConversationStore conversations(services);
   auto conversation =
-      conversations.create(user->id, organisationId, body.value("name", "A long conversation"), "web");
+      conversations.create(user->id, organisationId, body.value("name", "A long conversation"),
+                           source.is_string() ? source.get<std::string>() : "web");
   for (std::size_t index = 1; index <= count.get<std::size_t>(); ++index) {
     const auto number = std::to_string(index);
     conversations.addExchange(
@@ -75,6 +78,7 @@ Response seedConversation(const SandboxServices& services, const Request& reques
         Exchange{"Question " + number, "Answer " + number + ": the **orders** of week " + number +
                                            " came to " + std::to_string(index * 37) + "."});
   }
+  conversations.setTimes(conversation, body.value("createdAt", Json()), body.value("updatedAt", Json()));
   return Response::json(http::status::ok, Json{{"id", conversation.id}});
 }
 

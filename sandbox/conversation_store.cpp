@@ -91,6 +91,12 @@ std::vector<Json> ConversationStore::exchanges(const StoredDocument& conversatio
   return models;
 }
 
+void ConversationStore::setTimes(StoredDocument& conversation, const Json& createdAt, const Json& updatedAt) {
+  if (!createdAt.is_null()) conversation.data["createdAt"] = createdAt;
+  if (!updatedAt.is_null()) conversation.data["updatedAt"] = updatedAt;
+  services_.documents.update(conversation);
+}
+
 void ConversationStore::rename(StoredDocument& conversation, const std::string& name) {
   conversation.data["name"] = name;
   touch(conversation);
@@ -125,8 +131,8 @@ Json conversationSummary(const StoredDocument& conversation) {
   return Json{{"id", conversation.id},
               {"name", textOf(conversation.data, "name")},
               {"source", textOf(conversation.data, "source")},
-              {"created_at", textOf(conversation.data, "createdAt")},
-              {"updated_at", textOf(conversation.data, "updatedAt")}};
+              {"created_at", conversation.data.value("createdAt", Json(""))},
+              {"updated_at", conversation.data.value("updatedAt", Json(""))}};
 }
 
 }  // namespace tavrel::sandbox

@@ -39,6 +39,8 @@ class ConversationStore {
   std::vector<Json> exchanges(const StoredDocument& conversation) const;
 
   void rename(StoredDocument& conversation, const std::string& name);
+  // Times as another service may give them (ISO text, seconds or milliseconds); a null keeps one.
+  void setTimes(StoredDocument& conversation, const Json& createdAt, const Json& updatedAt);
   void setState(StoredDocument& conversation, const Json& state);
   void setExecutionStatus(StoredDocument& conversation, const std::string& status);
   // Removes the conversation with its exchanges.

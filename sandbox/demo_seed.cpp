@@ -1,6 +1,7 @@
 #include "sandbox/demo_seed.hpp"
 
 #include "sandbox/appwrite_ids.hpp"
+#include "sandbox/conversation_store.hpp"
 #include "sandbox/knowledge_store.hpp"
 #include "sandbox/workspace_records.hpp"
 
@@ -38,11 +39,38 @@ void seedKnowledge(const SandboxServices& services, const UserRecord& user) {
                        "application/vnd.openxmlformats-officedocument.wordprocessingml.document", 23120);
 }
 
+// A few conversations started in several places; the services give their times as seconds or
+// as milliseconds, so the seed holds both.
+void seedConversations(const SandboxServices& services, const UserRecord& user) {
+  ConversationStore conversations(services);
+  if (!conversations.ownedBy(user.id).empty()) return;
+  struct Seeded {
+    const char* name;
+    const char* source;
+    std::int64_t agoMs;
+    bool inMilliseconds;
+  };
+  const auto now = services.clock.nowMs();
+  for (const auto& [name, source, agoMs, inMilliseconds] : std::initializer_list<Seeded>{
+           {"Quarterly revenue by region", "chat", 3 * 86400000LL, false},
+           {"Churn among annual plans", "tavrel-agent", 2 * 3600000LL, true},
+           {"Why did refunds rise in May?", "investigation", 86400000LL, false},
+           {"New insight: stock running low", "feed", 20 * 60000LL, true},
+           {"Top customers this year", "tavrel-agent", 9 * 86400000LL, false},
+       }) {
+    auto conversation = conversations.create(user.id, std::nullopt, name, source);
+    const auto at = now - agoMs;
+    const Json time = inMilliseconds ? Json(at) : Json(at / 1000);
+    conversations.setTimes(conversation, Json(at / 1000 - 3600), time);
+  }
+}
+
 }  // namespace
 
 void seedDemo(const SandboxServices& services, const std::string& password) {
   const auto user = demoAccount(services, password);
   seedKnowledge(services, user);
+  seedConversations(services, user);
   if (!services.documents.organisationsOf(services.options.databaseId, user.id).empty()) return;
   addWorkspace(services, user, kOrganisationName);
 }

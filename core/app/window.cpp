@@ -68,10 +68,11 @@ void Window::receive(std::string_view text) {
     viewFetch_.onMessage(*message);
   } else if (type == "visibility") {
     visible_ = message->value("visible", true);
+    if (visible_) windowReturned();
   } else if (type == "intent") {
     onIntent(*message);
   } else if (type == "focus") {
-    // No page follows the focus yet.
+    if (message->value("focused", json()) == true) windowReturned();
   } else {
     log::warn("bridge: ignored a message of unknown type");
   }
@@ -269,6 +270,14 @@ Task<void> Window::beforeSignOut() {
     PageModel* page = page_ && pageName_ == id ? page_.get() : nullptr;
     if (auto kept = keptPages_.find(id); kept != keptPages_.end()) page = kept->second.get();
     if (page) co_await page->beforeSignOut();
+  }
+}
+
+void Window::windowReturned() {
+  if (page_) {
+    page_->windowReturned();
+  } else if (auto kept = keptPages_.find(route_.page); kept != keptPages_.end()) {
+    kept->second->windowReturned();
   }
 }
 

@@ -128,6 +128,8 @@ class Window final : public PageContext {
   // The page of the route on screen (a guarded one once the guard let the user in), the pages
   // kept while signed in off the screen on the other routes.
   void showPage();
+  // Tells the page on screen that the window gained the focus or became visible.
+  void windowReturned();
 
   App& app_;
   ClosingChannel channel_;

@@ -1,23 +1,13 @@
 #include "core/base/number_text.hpp"
 
-#include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
 #include <charconv>
 #include <cmath>
 
+#include "core/base/icu_locale.hpp"
+
 namespace tavrel {
-namespace {
-
-icu::Locale localeOf(std::string_view tag) {
-  UErrorCode status = U_ZERO_ERROR;
-  auto locale =
-      icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
-  if (U_FAILURE(status) || locale.isBogus() || tag.empty()) return icu::Locale("en", "US");
-  return locale;
-}
-
-}  // namespace
 
 std::string plainNumberText(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity";
@@ -59,7 +49,7 @@ std::string fixedNumberText(double value, int digits) {
 std::string localeNumberText(double value, std::string_view locale) {
   UErrorCode status = U_ZERO_ERROR;
   std::string text;
-  icu::number::NumberFormatter::withLocale(localeOf(locale))
+  icu::number::NumberFormatter::withLocale(icuLocaleOf(locale))
       .precision(icu::number::Precision::maxFraction(3))
       .roundingMode(UNUM_ROUND_HALFUP)
       .formatDouble(value, status)

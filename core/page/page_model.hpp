@@ -20,6 +20,9 @@ class PageModel {
   // The user signs out: what the page still writes under the session (an import saying how far
   // it got) goes out before the session ends.
   virtual Task<void> beforeSignOut() { co_return; }
+  // The window gained the focus or became visible: the user is back. Both usually arrive for one
+  // return, so a page that reloads on it starts no second load while one runs.
+  virtual void windowReturned() {}
 };
 
 }  // namespace tavrel

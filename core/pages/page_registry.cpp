@@ -1,6 +1,9 @@
 #include "core/pages/page_registry.hpp"
 
 #include "core/pages/chat/chat_page.hpp"
+#include "core/pages/data/data_page.hpp"
+#include "core/pages/history/history_page.hpp"
+#include "core/pages/knowledge/knowledge_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
@@ -21,9 +24,33 @@ constexpr std::array kPages{
                 return std::make_unique<ChatPage>(context, route);
               }},
     PageEntry{"insights", {"/feed", "/ai-feed"}, true, "AI Feed", "newspaper", false, nullptr},
-    PageEntry{"history", {"/sessions", {}}, true, "History", "history", false, nullptr},
-    PageEntry{"data", {"/data", {}}, true, "Data", "database", false, nullptr},
-    PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},
+    PageEntry{"history",
+              {"/sessions", {}},
+              true,
+              "History",
+              "history",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<HistoryPage>(context);
+              }},
+    PageEntry{"data",
+              {"/data", {}},
+              true,
+              "Data",
+              "database",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<DataPage>(context);
+              }},
+    PageEntry{"knowledge",
+              {"/knowledge", {}},
+              true,
+              "Knowledge",
+              "book-open",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<KnowledgePage>(context);
+              }},
     PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
     PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
     PageEntry{"settings", {"/settings", {}}, true, "Settings", "settings", false, nullptr},

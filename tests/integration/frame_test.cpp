@@ -266,6 +266,28 @@ TEST_F(WindowTest, GuestsLandOnSignInAndUsersWithoutWorkspaceOnOnboarding) {
   }
 }
 
+TEST_F(WindowTest, ComingBackToTheWindowTellsThePageOnScreenOnce) {
+  signIn(*app);
+  view.open("/sessions");
+  const auto loaded = [&] {
+    return view.slices["page.history"].is_object() && view.slices["page.history"]["loading"] == false;
+  };
+  waitFor(loaded);
+  const auto lists = [&] { return sandbox->requestCount("/api/ai/chat/conversations"); };
+  const auto before = lists();
+  window->receive(R"({"type":"visibility","visible":false})");
+  window->receive(R"({"type":"focus","focused":false})");
+  runReady(io);
+  EXPECT_EQ(lists(), before);
+  window->receive(R"({"type":"visibility","visible":true})");
+  window->receive(R"({"type":"focus","focused":true})");
+  waitFor([&] { return lists() == before + 1 && loaded(); });
+  runReady(io);
+  EXPECT_EQ(lists(), before + 1);
+  window->receive(R"({"type":"focus","focused":true})");
+  waitFor([&] { return lists() == before + 2 && loaded(); });
+}
+
 TEST_F(WindowTest, AFailedLookupShowsTheFailureAndARetryInsteadOfOnboarding) {
   signIn(*app);
   sandbox->script(documentsPath("user_organisations"), "GET",

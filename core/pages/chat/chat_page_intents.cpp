@@ -16,14 +16,6 @@ std::string textOf(const json& args) {
   return stringField(args, "text").value_or("");
 }
 
-// A whole number of 0 or more in the intent's args.
-std::optional<std::uint64_t> countArg(const json& args, std::string_view name) {
-  const auto value = args.find(name);
-  if (value == args.end() || !value->is_number_integer() || value->get<std::int64_t>() < 0)
-    return std::nullopt;
-  return value->get<std::uint64_t>();
-}
-
 }  // namespace
 
 const ChatPage::IntentEntry ChatPage::kIntents[] = {
@@ -79,11 +71,11 @@ void ChatPage::onAttach(const json&) {
 }
 
 void ChatPage::onDrop(const json& args) {
-  if (const auto id = countArg(args, "dropId")) tasks_.spawn(takeDrop(tasks_.ticket(), *id));
+  if (const auto id = countField(args, "dropId")) tasks_.spawn(takeDrop(tasks_.ticket(), *id));
 }
 
 void ChatPage::onRemoveStaged(const json& args) {
-  if (const auto index = countArg(args, "index"); index && files_.removeStaged(*index)) publishPage();
+  if (const auto index = countField(args, "index"); index && files_.removeStaged(*index)) publishPage();
 }
 
 void ChatPage::onMode(const json& args) {
@@ -109,7 +101,7 @@ void ChatPage::onDismissNotice(const json&) {
 }
 
 void ChatPage::onCopy(const json& args) {
-  if (const auto index = countArg(args, "index"); index && *index < messages_.size())
+  if (const auto index = countField(args, "index"); index && *index < messages_.size())
     tasks_.spawn(askViewQuietly("clipboard", json{{"text", messages_[*index].content}}));
 }
 
@@ -156,7 +148,7 @@ void ChatPage::onImportToggle(const json& args) {
 }
 
 void ChatPage::onImportRemoveFile(const json& args) {
-  if (const auto index = countArg(args, "index")) {
+  if (const auto index = countField(args, "index")) {
     importCard_.removeFile(*index);
     publishPage();
   }

@@ -1,6 +1,203 @@
-import { PlaceholderPage } from "../../ui/PlaceholderPage";
+import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Search, Trash2, X } from "lucide-preact";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { useSlice, useView } from "../../ui/ViewContext";
+import { WarningBanner } from "../../ui/WarningBanner";
+import type { HistoryPageState, HistoryRow } from "./HistoryPageState";
+import styles from "./HistoryPage.module.css";
 
-/** Draws the "page.history" slice. */
+type Send = (name: string, args?: Record<string, unknown>) => void;
+
+/** Draws the "page.history" slice: the user's past conversations. */
 export function HistoryPage() {
-  return <PlaceholderPage slice="page.history" />;
+  const page = useSlice<HistoryPageState>("page.history");
+  const view = useView();
+  const list = useRef<HTMLUListElement>(null);
+  if (!page) return null;
+  const send: Send = (name, args = {}) => view.intent("history", name, args);
+
+  // Up and Down move between the rows' open buttons; F2 renames and Delete deletes the row in focus.
+  const onKeyDown = (event: KeyboardEvent) => {
+    const target = event.target as HTMLElement;
+    const id = target.dataset.rowId;
+    if (!id || !list.current) return;
+    const buttons = Array.from(list.current.querySelectorAll<HTMLElement>("[data-row-id]"));
+    const at = buttons.indexOf(target);
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      buttons[Math.max(0, Math.min(buttons.length - 1, at + (event.key === "ArrowDown" ? 1 : -1)))]?.focus();
+    } else if (event.key === "F2") {
+      event.preventDefault();
+      send("rename", { id });
+    } else if (event.key === "Delete") {
+      event.preventDefault();
+      send("delete", { id });
+    }
+  };
+
+  return (
+    <section class={`page ${styles.page}`}>
+      <header class={styles.header}>
+        <div>
+          <h1 class={`page-title ${styles.title}`}>
+            <History size={22} aria-hidden="true" />
+            History
+          </h1>
+          <p class={styles.subtitle}>Your conversations, synced with the portal</p>
+        </div>
+        <button type="button" class="button" disabled={page.loading} onClick={() => send("refresh")}>
+          <RefreshCw size={16} aria-hidden="true" class={page.loading ? "spin" : undefined} />
+          Refresh
+        </button>
+      </header>
+      <label class={styles.filter}>
+        <Search size={16} aria-hidden="true" class={styles.filterIcon} />
+        <input
+          class="text-input"
+          type="search"
+          aria-label="Search conversations"
+          placeholder="Search conversations"
+          value={page.filter}
+          onInput={(event) => send("filter", { text: event.currentTarget.value })}
+        />
+      </label>
+      {page.error && <WarningBanner text={page.error} />}
+      {page.loadingText && (
+        <p class={styles.status} role="status">
+          <LoaderCircle size={18} aria-hidden="true" class="spin" />
+          {page.loadingText}
+        </p>
+      )}
+      {page.emptyText && <p class={styles.empty}>{page.emptyText}</p>}
+      {page.noMatchText && <p class={styles.empty}>{page.noMatchText}</p>}
+      {page.rows.length > 0 && (
+        <ul class={styles.list} ref={list} onKeyDown={onKeyDown} aria-label="Conversations">
+          {page.rows.map((row) => (
+            <ConversationRow key={row.id} row={row} send={send} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
+  return (
+    <li class={`card ${styles.row}`}>
+      {row.editing ? (
+        <RenameField row={row} send={send} />
+      ) : (
+        <button type="button" class={styles.open} data-row-id={row.id} onClick={() => send("open", { id: row.id })}>
+          <MessageSquare size={18} aria-hidden="true" class={styles.rowIcon} />
+          <RowText row={row} />
+        </button>
+      )}
+      <div class={styles.actions}>
+        {row.editing ? (
+          <>
+            <button
+              type="button"
+              class={`icon-button ${styles.save}`}
+              aria-label="Save"
+              title="Save"
+              disabled={row.busy}
+              onClick={(event) => saveFrom(event.currentTarget, row, send)}
+            >
+              {row.busy ? <LoaderCircle size={16} class="spin" aria-hidden="true" /> : <Check size={16} aria-hidden="true" />}
+            </button>
+            <button
+              type="button"
+              class="icon-button"
+              aria-label="Cancel"
+              title="Cancel"
+              onClick={() => send("cancelRename")}
+            >
+              <X size={16} aria-hidden="true" />
+            </button>
+          </>
+        ) : (
+          <>
+            <button
+              type="button"
+              class="icon-button"
+              aria-label="Rename"
+              title="Rename"
+              disabled={row.busy}
+              onClick={() => send("rename", { id: row.id })}
+            >
+              <Pencil size={16} aria-hidden="true" />
+            </button>
+            <button
+              type="button"
+              class={`icon-button ${styles.delete}`}
+              aria-label="Delete"
+              title="Delete"
+              disabled={row.busy}
+              onClick={() => send("delete", { id: row.id })}
+            >
+              {row.busy ? <LoaderCircle size={16} class="spin" aria-hidden="true" /> : <Trash2 size={16} aria-hidden="true" />}
+            </button>
+          </>
+        )}
+      </div>
+    </li>
+  );
+}
+
+function RowText({ row }: { row: HistoryRow }) {
+  return (
+    <span class={styles.text}>
+      <span class={styles.nameLine}>
+        <span class={styles.name} dir="auto" title={row.name}>
+          {row.name}
+        </span>
+        {row.badge && (
+          <span
+            class={styles.badge}
+            style={{ background: row.badge.background, color: row.badge.text, borderColor: row.badge.border }}
+          >
+            {row.badge.label}
+          </span>
+        )}
+      </span>
+      {row.time && <span class={styles.time}>{row.time}</span>}
+    </span>
+  );
+}
+
+// The Save button sends what its row's field holds.
+function saveFrom(button: HTMLElement, row: HistoryRow, send: Send) {
+  const field = button.closest("li")?.querySelector<HTMLInputElement>("input");
+  send("save", { id: row.id, name: field?.value ?? "" });
+}
+
+function RenameField({ row, send }: { row: HistoryRow; send: Send }) {
+  const [text, setText] = useState(row.editText ?? "");
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    field.current?.focus();
+    field.current?.select();
+  }, []);
+  return (
+    <div class={styles.editing}>
+      <MessageSquare size={18} aria-hidden="true" class={styles.rowIcon} />
+      <input
+        ref={field}
+        class={`text-input ${styles.field}`}
+        type="text"
+        dir="auto"
+        aria-label="Conversation name"
+        value={text}
+        onInput={(event) => setText(event.currentTarget.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") {
+            event.preventDefault();
+            send("save", { id: row.id, name: text });
+          } else if (event.key === "Escape") {
+            event.preventDefault();
+            send("cancelRename");
+          }
+        }}
+      />
+    </div>
+  );
 }

@@ -1,0 +1,28 @@
+#include "core/chat/chat_hand_off.hpp"
+
+#include <memory>
+
+#include "core/chat/files/staged_file.hpp"
+#include "core/services/url_encoding.hpp"
+
+namespace tavrel {
+
+std::string summariseFilesQuestion(const std::vector<ViewFile>& files, std::string_view ending) {
+  std::string question = "Summarise ";
+  for (std::size_t i = 0; i < files.size(); ++i) question += (i ? ", " : "") + files[i].name;
+  return question + std::string(ending);
+}
+
+void handOffToChat(PageContext& context, std::vector<ViewFile> files, const std::string& question,
+                   std::string_view intent) {
+  auto& handOff = context.fileHandOff();
+  for (auto& file : files)
+    handOff.push_back(StagedFile{.name = std::move(file.name),
+                                 .mimeType = std::move(file.type),
+                                 .content = std::make_shared<const std::string>(std::move(file.bytes))});
+  auto path = "/?q=" + percentEncode(question);
+  if (!intent.empty()) path += "&intent=" + percentEncode(intent);
+  context.navigate(path);
+}
+
+}  // namespace tavrel

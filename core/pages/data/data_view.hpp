@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/services/data_source_listing.hpp"
+
+namespace tavrel {
+
+// What the Data page holds.
+struct DataState {
+  std::vector<DataSourceEntry> entries;
+  bool loading = true;
+  std::string error;
+  std::string tab = "all";
+  std::string search;
+};
+
+// The "page.data" slice: the counters and tab counts over the whole list, and the rows that
+// pass the tab and the search, each with its texts and its link to `portalSources` (the portal's
+// data-sources page).
+json dataView(const DataState& state, std::string_view locale, const std::string& portalSources);
+
+}  // namespace tavrel
