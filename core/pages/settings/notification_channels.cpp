@@ -62,7 +62,8 @@ std::string telegramBotName(const ChannelStatus& status) {
 }
 
 std::string telegramBotLink(const ChannelStatus& status) {
-  std::string_view name = status.telegramBot.empty() ? "TavrelBiBot" : status.telegramBot;
+  std::string_view name = status.telegramBot;
+  if (name.empty()) name = "TavrelBiBot";
   if (name.starts_with('@')) name.remove_prefix(1);
   return "https://t.me/" + std::string(name);
 }

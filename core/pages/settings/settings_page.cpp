@@ -46,6 +46,7 @@ SettingsPage::SettingsPage(PageContext& context)
                   portalPageUrl(context.pageConfig(), "/")},
       tasks_(context.windowTasks()),
       notifications_(context, state_, tasks_, [this] { publish(); }) {
+  publish();
   tasks_.spawn(load(tasks_.ticket()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/number_text.hpp"
 #include "core/chat/csv/white_space.hpp"
 #include "core/pages/settings/settings_rules.hpp"
 
@@ -19,7 +20,7 @@ json statusState(const std::optional<StatusMessage>& status) {
 
 std::string stepsText(const std::optional<double>& steps) {
   if (!steps) return {};
-  return json(*steps).dump();
+  return plainNumberText(*steps);
 }
 
 json planState(const SettingsState& state, const SettingsViewConfig& config) {
