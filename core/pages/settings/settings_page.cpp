@@ -61,8 +61,10 @@ void SettingsPage::onIntent(std::string_view name, const json& args) {
     edit(stringField(args, "field").value_or(""), stringField(args, "value").value_or(""));
   } else if (name == "setMaxIterations") {
     if (!organisation) return;
-    state_.maxIterations = typedMaxIterations(stringField(args, "value").value_or(""));
-    ++state_.fieldsRevision;
+    const auto typed = stringField(args, "value").value_or("");
+    state_.maxIterations = typedMaxIterations(typed);
+    // The field shows what was typed unless the rule replaced it.
+    if (*state_.maxIterations == kFewestIterations && trimWhiteSpace(typed) != "1") ++state_.fieldsRevision;
     publish();
   } else if (name == "setDefaultMode") {
     const auto mode = stringField(args, "value").value_or("");
