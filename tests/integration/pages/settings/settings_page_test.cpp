@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/pages/chat/chat_page.hpp"
+#include "core/services/notification_preferences.hpp"
 #include "core/services/setting_documents.hpp"
 #include "tests/integration/pages/settings/settings_fixture.hpp"
 
@@ -320,6 +322,24 @@ TEST_F(SettingsPageTest, RefreshingTheActionLogKeepsTheListOnFailure) {
   act("refreshActions", json::object(), "/actions/loading"_json_pointer);
   EXPECT_EQ(statusText(), "error: Request failed (503)");
   EXPECT_EQ(page()["actions"]["rows"].size(), 1u);
+}
+
+TEST_F(SettingsPageTest, TheChatAndTheWatcherReadWhatWasSavedOnTheirNextStart) {
+  signInWithWorkspace();
+  open();
+  intent("setDefaultMode", {{"value", "chat"}});
+  act("saveAgentSettings", json::object(), "/agent/saving"_json_pointer);
+  act("setPreference", {{"name", "minSeverity"}, {"value", "high"}}, "/notifications/saving"_json_pointer);
+  settings.reset();
+
+  PageHarness chatView(*app, false);
+  Route route;
+  ChatPage chat(chatView, route);
+  waitFor([&] { return chatView.slice("page.chat").value("/header/mode"_json_pointer, json()) == "chat"; });
+  // The watcher's read of the record.
+  const auto preferences = run(readNotificationPreferences(app->api(), userId, organisationId));
+  EXPECT_EQ(preferences.minSeverity, "high");
+  for (int i = 0; i < 5; ++i) settle();
 }
 
 }  // namespace
