@@ -1,5 +1,6 @@
 #include "core/pages/settings/settings_page.hpp"
 
+#include "core/base/number_text.hpp"
 #include "core/chat/csv/utf8_text.hpp"
 #include "core/chat/csv/white_space.hpp"
 #include "core/pages/settings/settings_rules.hpp"
@@ -26,13 +27,15 @@ Task<std::optional<T>> orNothing(Task<T> read) {
 }
 
 std::optional<KnowledgeKeys> knowledgeKeysOf(const std::optional<KnowledgeBaseRecord>& record) {
-  if (!record || (!record->datasetId && !record->apiKey)) return std::nullopt;
+  const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  if (!record || (!present(record->datasetId) && !present(record->apiKey))) return std::nullopt;
   KnowledgeKeys keys;
   keys.datasetId = record->datasetId.value_or("");
   keys.maskedApiKey = maskedApiKey(record->apiKey.value_or(""));
-  if (record->maxDocuments && (record->maxDocuments->is_number() || record->maxDocuments->is_string()))
-    keys.documentLimit = record->maxDocuments->is_string() ? record->maxDocuments->get<std::string>()
-                                                           : record->maxDocuments->dump();
+  if (const auto& limit = record->maxDocuments; limit && limit->is_number())
+    keys.documentLimit = plainNumberText(limit->get<double>());
+  else if (limit && limit->is_string())
+    keys.documentLimit = limit->get<std::string>();
   keys.agentName = record->name.value_or("");
   return keys;
 }
