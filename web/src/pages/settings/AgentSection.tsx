@@ -53,7 +53,7 @@ export function AgentSection(props: { agent: SettingsState["agent"]; revision: n
         />
         <span>
           <span class={styles.fieldLabel}>Daily AI Feed refresh</span>
-          <span class={styles.help} style={{ display: "block" }}>
+          <span class={styles.note}>
             When off, automated daily generation stops for this workspace. The manual Generate button in AI Feed still
             works.
           </span>

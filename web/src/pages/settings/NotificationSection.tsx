@@ -137,7 +137,7 @@ export function NotificationSection(props: { section: NotificationSectionState; 
       </div>
       {section.botConflict && (
         <div class={styles.conflict}>
-          <p class={styles.help} style={{ color: "inherit" }}>
+          <p class={styles.conflictText}>
             The notification bot is currently attached to another integration. Switching it to Tavrel removes that
             webhook so the agent can read your chat.
           </p>
@@ -230,9 +230,7 @@ function Switch(props: {
       />
       <span>
         <span class={styles.fieldLabel}>{props.label}</span>
-        <span class={styles.help} style={{ display: "block" }}>
-          {props.note}
-        </span>
+        <span class={styles.note}>{props.note}</span>
       </span>
     </label>
   );
