@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/services/failure_text.hpp"
 
 namespace tavrel {

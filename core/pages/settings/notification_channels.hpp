@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 #include "core/services/notification_preferences.hpp"
 
 namespace tavrel {

@@ -1,30 +1,19 @@
 #include "core/pages/settings/notification_section.hpp"
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
+#include "core/page/attempt.hpp"
 
 namespace tavrel {
-namespace {
-
-std::string messageOr(const std::exception& failure, std::string_view fallback) {
-  const std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
-}
-
-}  // namespace
 
 Task<void> NotificationSection::load(PageTasks::Ticket ticket) {
   const std::optional<std::string> organisationId = state_.organisationId;
   auto preferences = co_await readNotificationPreferences(context_.api(), state_.userId, organisationId);
   if (!ticket.current()) co_return;
   state_.preferences = std::move(preferences);
-  std::optional<ChannelStatus> channels;
-  try {
-    channels = channelStatusOf(co_await context_.api().apiGet("/notifications"));
-  } catch (const std::exception&) {
-    // Both channels count as not ready.
-  }
+  // A failed status read leaves both channels not ready.
+  const auto status = co_await attempt(context_.api().apiGet("/notifications"));
   if (!ticket.current()) co_return;
-  state_.channels = std::move(channels);
+  state_.channels = status ? std::optional(channelStatusOf(*status)) : std::nullopt;
 }
 
 bool NotificationSection::onIntent(std::string_view name, const json& args) {
@@ -88,11 +77,8 @@ Task<void> NotificationSection::store() {
 Task<bool> NotificationSection::ensureNotificationPermission() {
   auto* desktop = context_.desktopServices();
   if (!desktop) co_return false;
-  try {
-    co_return co_await desktop->notificationsAllowed();
-  } catch (const std::exception&) {
-    co_return false;
-  }
+  const auto allowed = co_await attempt(desktop->notificationsAllowed());
+  co_return allowed&&* allowed;
 }
 
 void NotificationSection::report(StatusMessage message) {
@@ -103,18 +89,15 @@ Task<void> NotificationSection::savePreferences(PageTasks::Ticket ticket) {
   state_.status.reset();
   state_.savingPreferences = true;
   publish_();
-  std::optional<std::string> failure;
-  try {
-    co_await store();
-    if (!ticket.current()) co_return;
-    // A refusal is not reported: the toast still tells of new insights.
-    if (state_.preferences.proactive && state_.preferences.native) co_await ensureNotificationPermission();
-  } catch (const std::exception& e) {
-    failure = messageOr(e, "Could not save preferences");
-  }
+  const auto saved = co_await attempt(store());
   if (!ticket.current()) co_return;
-  report(failure ? StatusMessage{StatusMessage::Kind::Error, *failure}
-                 : StatusMessage{StatusMessage::Kind::Ok, "Notification preferences saved."});
+  // A refusal is not reported: the toast still tells of new insights.
+  if (saved && state_.preferences.proactive && state_.preferences.native) {
+    co_await ensureNotificationPermission();
+    if (!ticket.current()) co_return;
+  }
+  report(saved ? StatusMessage{StatusMessage::Kind::Ok, "Notification preferences saved."}
+               : StatusMessage{StatusMessage::Kind::Error, saved.failureText("Could not save preferences")});
   state_.savingPreferences = false;
   publish_();
 }
@@ -123,20 +106,20 @@ Task<void> NotificationSection::sendTest(PageTasks::Ticket ticket, std::string c
   state_.status.reset();
   state_.testingChannel = channel;
   publish_();
-  std::optional<StatusMessage> outcome;
-  try {
-    co_await store();
-    if (!ticket.current()) co_return;
-    json body{{"channel", channel}, {"overrides", toJson(state_.preferences)}};
-    const auto answer = co_await context_.api().apiPost("/notifications/test", std::move(body));
-    outcome = testResultOf(answer, channel);
-  } catch (const std::exception& e) {
-    outcome = StatusMessage{StatusMessage::Kind::Error, messageOr(e, testFailureText(channel))};
-  }
+  json body{{"channel", channel}};
+  const auto answer = co_await attempt(storeAndPost("/notifications/test", std::move(body)));
   if (!ticket.current()) co_return;
-  report(std::move(*outcome));
+  report(answer ? testResultOf(*answer, channel)
+                : StatusMessage{StatusMessage::Kind::Error, answer.failureText(testFailureText(channel))});
   state_.testingChannel.reset();
   publish_();
+}
+
+Task<json> NotificationSection::storeAndPost(std::string path, json body) {
+  co_await store();
+  // A test carries the record as it was stored; the digest reads the stored one.
+  if (!body.empty()) body["overrides"] = toJson(state_.preferences);
+  co_return co_await context_.api().apiPost(std::move(path), std::move(body));
 }
 
 Task<void> NotificationSection::findChat(PageTasks::Ticket ticket) {
@@ -144,56 +127,48 @@ Task<void> NotificationSection::findChat(PageTasks::Ticket ticket) {
   state_.findingChats = true;
   state_.botConflict = false;
   publish_();
-  std::optional<StatusMessage> outcome;
-  try {
-    const auto answer = co_await context_.api().apiGet("/notifications/telegram/chats");
-    if (!ticket.current()) co_return;
-    if (!answerOk(answer)) {
-      const auto error = answerErrorText(answer);
-      state_.botConflict = mentionsWebhook(error);
-      outcome = StatusMessage{StatusMessage::Kind::Error,
-                              state_.botConflict ? "This bot is currently connected to another integration. "
-                                                   "Use it for Tavrel notifications to continue."
-                              : error.empty()    ? "Could not read Telegram chats."
-                                                 : error};
-    } else {
-      state_.foundChats = telegramChatsOf(answer);
-      outcome = takeFoundChats(state_.foundChats, state_.preferences);
-      ++state_.fieldsRevision;
-    }
-  } catch (const std::exception& e) {
-    outcome = StatusMessage{StatusMessage::Kind::Error, messageOr(e, "Could not read Telegram chats.")};
-  }
+  const auto answer = co_await attempt(context_.api().apiGet("/notifications/telegram/chats"));
   if (!ticket.current()) co_return;
-  report(std::move(*outcome));
+  if (!answer) {
+    report({StatusMessage::Kind::Error, answer.failureText("Could not read Telegram chats.")});
+  } else if (!answerOk(*answer)) {
+    const auto error = answerErrorText(*answer);
+    state_.botConflict = mentionsWebhook(error);
+    report({StatusMessage::Kind::Error, state_.botConflict
+                                            ? "This bot is currently connected to another integration. "
+                                              "Use it for Tavrel notifications to continue."
+                                        : error.empty() ? "Could not read Telegram chats."
+                                                        : error});
+  } else {
+    takeChats(*answer);
+  }
   state_.findingChats = false;
   publish_();
+}
+
+void NotificationSection::takeChats(const json& answer) {
+  state_.foundChats = telegramChatsOf(answer);
+  report(takeFoundChats(state_.foundChats, state_.preferences));
+  ++state_.fieldsRevision;
 }
 
 Task<void> NotificationSection::useBotForTavrel(PageTasks::Ticket ticket) {
   state_.status.reset();
   state_.switchingBot = true;
   publish_();
-  std::optional<StatusMessage> outcome;
-  try {
-    const auto answer = co_await context_.api().apiPost("/notifications/telegram/relink", json::object());
-    if (!ticket.current()) co_return;
-    if (!answerOk(answer)) {
-      const auto error = answerErrorText(answer);
-      outcome = StatusMessage{StatusMessage::Kind::Error,
-                              error.empty() ? "Could not switch the Telegram bot to Tavrel." : error};
-    } else {
-      state_.botConflict = false;
-      state_.foundChats = telegramChatsOf(answer);
-      outcome = takeFoundChats(state_.foundChats, state_.preferences);
-      ++state_.fieldsRevision;
-    }
-  } catch (const std::exception& e) {
-    outcome = StatusMessage{StatusMessage::Kind::Error,
-                            messageOr(e, "Could not switch the Telegram bot to Tavrel.")};
-  }
+  const auto answer =
+      co_await attempt(context_.api().apiPost("/notifications/telegram/relink", json::object()));
   if (!ticket.current()) co_return;
-  report(std::move(*outcome));
+  const auto fallback = "Could not switch the Telegram bot to Tavrel.";
+  if (!answer) {
+    report({StatusMessage::Kind::Error, answer.failureText(fallback)});
+  } else if (!answerOk(*answer)) {
+    const auto error = answerErrorText(*answer);
+    report({StatusMessage::Kind::Error, error.empty() ? fallback : error});
+  } else {
+    state_.botConflict = false;
+    takeChats(*answer);
+  }
   state_.switchingBot = false;
   publish_();
 }
@@ -202,17 +177,11 @@ Task<void> NotificationSection::sendDigest(PageTasks::Ticket ticket) {
   state_.status.reset();
   state_.sendingDigest = true;
   publish_();
-  std::optional<StatusMessage> outcome;
-  try {
-    co_await store();
-    if (!ticket.current()) co_return;
-    const auto answer = co_await context_.api().apiPost("/notifications/digest", json::object());
-    outcome = digestResultOf(answer);
-  } catch (const std::exception& e) {
-    outcome = StatusMessage{StatusMessage::Kind::Error, messageOr(e, "Could not send the digest.")};
-  }
+  const auto answer = co_await attempt(storeAndPost("/notifications/digest", json::object()));
   if (!ticket.current()) co_return;
-  report(std::move(*outcome));
+  report(answer
+             ? digestResultOf(*answer)
+             : StatusMessage{StatusMessage::Kind::Error, answer.failureText("Could not send the digest.")});
   state_.sendingDigest = false;
   publish_();
 }

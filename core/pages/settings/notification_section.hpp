@@ -31,7 +31,12 @@ class NotificationSection {
   Task<void> store();
   Task<void> savePreferences(PageTasks::Ticket ticket);
   Task<void> sendTest(PageTasks::Ticket ticket, std::string channel);
+  // Stores the shown record, then posts `body` to `path`; a non-empty body also carries the
+  // record as its `overrides`.
+  Task<json> storeAndPost(std::string path, json body);
   Task<void> findChat(PageTasks::Ticket ticket);
+  // Keeps found chats for the chooser and takes them into the shown record.
+  void takeChats(const json& answer);
   Task<void> useBotForTavrel(PageTasks::Ticket ticket);
   Task<void> sendDigest(PageTasks::Ticket ticket);
   // Asks for desktop notification permission; answers no on a web host and on any failure.

@@ -1,8 +1,9 @@
 #include "core/pages/settings/settings_page.hpp"
 
 #include "core/base/number_text.hpp"
-#include "core/chat/csv/utf8_text.hpp"
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/utf8_text.hpp"
+#include "core/base/white_space.hpp"
+#include "core/page/attempt.hpp"
 #include "core/pages/settings/settings_rules.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/services/setting_documents.hpp"
@@ -10,21 +11,6 @@
 
 namespace tavrel {
 namespace {
-
-std::string messageOr(const std::exception& failure, std::string_view fallback) {
-  const std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
-}
-
-// A read that only fills a section: nothing on any failure.
-template <typename T>
-Task<std::optional<T>> orNothing(Task<T> read) {
-  try {
-    co_return co_await std::move(read);
-  } catch (const std::exception&) {
-    co_return std::nullopt;
-  }
-}
 
 std::optional<KnowledgeKeys> knowledgeKeysOf(const std::optional<KnowledgeBaseRecord>& record) {
   const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
@@ -116,68 +102,70 @@ Task<void> SettingsPage::load(PageTasks::Ticket ticket) {
   state_.loading = true;
   state_.status.reset();
   publish();
-  auto& api = context_.api();
-  std::optional<std::string> failure;
-  try {
-    const auto account = co_await context_.account().getAccount();
-    if (!ticket.current()) co_return;
-    state_.userId = stringField(account, "$id").value_or("");
-    state_.email = stringField(account, "email").value_or("");
-    state_.displayName = stringField(account, "name").value_or("");
-    state_.organisationId = co_await context_.identity().organisationIdOf(state_.userId);
-    if (!ticket.current()) co_return;
-    const auto organisationId = state_.organisationId;
-    state_.usage.reset();
-    state_.workspaceName.clear();
-    state_.description.clear();
-    if (organisationId) {
-      const auto usage =
-          co_await orNothing(api.apiGet("/ai/usage?organisationId=" + percentEncode(*organisationId)));
-      if (!ticket.current()) co_return;
-      if (usage) state_.usage = usageRecordOf(*usage);
-      const auto organisation =
-          co_await orNothing(context_.account().getDocument("organisations", *organisationId));
-      if (!ticket.current()) co_return;
-      if (organisation) state_.workspaceName = stringField(*organisation, "name").value_or("");
-      SettingScope scope{.organisationId = organisationId};
-      const auto context = co_await getSetting(api, "workspace_context", std::move(scope));
-      if (!ticket.current()) co_return;
-      state_.description = context.is_object() ? stringField(context, "description").value_or("") : "";
-    }
-    co_await notifications_.load(ticket);
-    if (!ticket.current()) co_return;
-    SettingScope userScope{.userId = state_.userId};
-    state_.agentPreferences =
-        agentPreferencesOf(co_await getSetting(api, "agent_preferences", std::move(userScope)));
-    if (!ticket.current()) co_return;
-    state_.maxIterations = kDefaultMaxIterations;
-    state_.aiFeedEnabled = true;
-    if (organisationId) {
-      SettingScope settingsScope{.organisationId = organisationId};
-      state_.maxIterations =
-          storedMaxIterations(co_await getSetting(api, "agent_settings", std::move(settingsScope)));
-      if (!ticket.current()) co_return;
-      SettingScope feedScope{.organisationId = organisationId};
-      state_.aiFeedEnabled =
-          aiFeedEnabledOf(co_await getSetting(api, "ai_feed_enabled", std::move(feedScope)));
-      if (!ticket.current()) co_return;
-    }
-    state_.knowledge = knowledgeKeysOf(co_await context_.identity().loadKnowledgeBaseRecord());
-    if (!ticket.current()) co_return;
-    state_.actions = json::array();
-    if (organisationId) {
-      auto actions = co_await orNothing(readActions());
-      if (!ticket.current()) co_return;
-      if (actions) state_.actions = std::move(*actions);
-    }
-  } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to load settings");
-  }
+  auto account = co_await attempt(context_.account().getAccount());
   if (!ticket.current()) co_return;
-  if (failure) state_.status = StatusMessage{StatusMessage::Kind::Error, *failure};
+  if (account) {
+    state_.userId = stringField(*account, "$id").value_or("");
+    state_.email = stringField(*account, "email").value_or("");
+    state_.displayName = stringField(*account, "name").value_or("");
+    co_await readSections(ticket);
+    if (!ticket.current()) co_return;
+  } else {
+    state_.status = StatusMessage{StatusMessage::Kind::Error, account.failureText("Failed to load settings")};
+  }
   state_.loading = false;
   ++state_.fieldsRevision;
   publish();
+}
+
+Task<void> SettingsPage::readSections(PageTasks::Ticket ticket) {
+  // Every read here only fills its section: a failure leaves it at its default.
+  auto& api = context_.api();
+  const auto organisationId = co_await context_.identity().organisationIdOf(state_.userId);
+  if (!ticket.current()) co_return;
+  state_.organisationId = organisationId;
+  state_.usage.reset();
+  state_.workspaceName.clear();
+  state_.description.clear();
+  if (organisationId) {
+    const auto usage =
+        co_await attempt(api.apiGet("/ai/usage?organisationId=" + percentEncode(*organisationId)));
+    if (!ticket.current()) co_return;
+    if (usage) state_.usage = usageRecordOf(*usage);
+    const auto organisation =
+        co_await attempt(context_.account().getDocument("organisations", *organisationId));
+    if (!ticket.current()) co_return;
+    if (organisation) state_.workspaceName = stringField(*organisation, "name").value_or("");
+    SettingScope scope{.organisationId = organisationId};
+    const auto context = co_await getSetting(api, "workspace_context", std::move(scope));
+    if (!ticket.current()) co_return;
+    state_.description = context.is_object() ? stringField(context, "description").value_or("") : "";
+  }
+  co_await notifications_.load(ticket);
+  if (!ticket.current()) co_return;
+  SettingScope userScope{.userId = state_.userId};
+  state_.agentPreferences =
+      agentPreferencesOf(co_await getSetting(api, "agent_preferences", std::move(userScope)));
+  if (!ticket.current()) co_return;
+  state_.maxIterations = kDefaultMaxIterations;
+  state_.aiFeedEnabled = true;
+  if (organisationId) {
+    SettingScope settingsScope{.organisationId = organisationId};
+    state_.maxIterations =
+        storedMaxIterations(co_await getSetting(api, "agent_settings", std::move(settingsScope)));
+    if (!ticket.current()) co_return;
+    SettingScope feedScope{.organisationId = organisationId};
+    state_.aiFeedEnabled = aiFeedEnabledOf(co_await getSetting(api, "ai_feed_enabled", std::move(feedScope)));
+    if (!ticket.current()) co_return;
+  }
+  state_.knowledge = knowledgeKeysOf(co_await context_.identity().loadKnowledgeBaseRecord());
+  if (!ticket.current()) co_return;
+  state_.actions = json::array();
+  if (organisationId) {
+    auto actions = co_await attempt(readActions());
+    if (!ticket.current()) co_return;
+    if (actions) state_.actions = std::move(*actions);
+  }
 }
 
 Task<json> SettingsPage::readActions() {
@@ -195,22 +183,16 @@ Task<void> SettingsPage::saveProfile(PageTasks::Ticket ticket) {
   state_.status.reset();
   publish();
   const auto name = profileNameToSave(state_.displayName, state_.email);
-  std::optional<std::string> failure;
-  std::optional<std::string> saved;
-  try {
-    const auto account = co_await context_.account().updateName(name);
-    saved = stringField(account, "name");
-  } catch (const std::exception& e) {
-    failure = messageOr(e, "Could not update your profile");
-  }
+  const auto account = co_await attempt(context_.account().updateName(name));
   if (!ticket.current()) co_return;
   state_.savingProfile = false;
-  if (failure) {
-    state_.status = StatusMessage{StatusMessage::Kind::Error, *failure};
-  } else {
-    state_.displayName = saved.value_or(state_.displayName);
+  if (account) {
+    state_.displayName = stringField(*account, "name").value_or(state_.displayName);
     ++state_.fieldsRevision;
     state_.status = StatusMessage{StatusMessage::Kind::Ok, "Profile updated."};
+  } else {
+    state_.status =
+        StatusMessage{StatusMessage::Kind::Error, account.failureText("Could not update your profile")};
   }
   publish();
 }
@@ -220,16 +202,13 @@ Task<void> SettingsPage::saveWorkspace(PageTasks::Ticket ticket) {
   state_.status.reset();
   publish();
   json change{{"name", std::string(trimWhiteSpace(state_.workspaceName))}};
-  std::optional<std::string> failure;
-  try {
-    co_await context_.account().updateDocument("organisations", *state_.organisationId, std::move(change));
-  } catch (const std::exception& e) {
-    failure = workspaceRenameFailureText(e.what());
-  }
+  const auto renamed = co_await attempt(
+      context_.account().updateDocument("organisations", *state_.organisationId, std::move(change)));
   if (!ticket.current()) co_return;
   state_.savingWorkspace = false;
-  state_.status = failure ? StatusMessage{StatusMessage::Kind::Error, *failure}
-                          : StatusMessage{StatusMessage::Kind::Ok, "Workspace updated."};
+  state_.status = renamed ? StatusMessage{StatusMessage::Kind::Ok, "Workspace updated."}
+                          : StatusMessage{StatusMessage::Kind::Error,
+                                          workspaceRenameFailureText(renamed.failureText(""))};
   publish();
 }
 
@@ -241,67 +220,55 @@ Task<void> SettingsPage::saveBusinessContext(PageTasks::Ticket ticket) {
              {"description", std::string(trimWhiteSpace(state_.description))},
              {"updatedAt", formatIsoUtc(context_.clock().nowMs())}};
   SettingScope scope{.organisationId = state_.organisationId};
-  std::optional<std::string> failure;
-  try {
-    co_await setSetting(context_.api(), "workspace_context", std::move(value), std::move(scope));
-  } catch (const std::exception& e) {
-    failure = messageOr(e, "Could not save business context");
-  }
+  const auto saved =
+      co_await attempt(setSetting(context_.api(), "workspace_context", std::move(value), std::move(scope)));
   if (!ticket.current()) co_return;
   state_.savingWorkspace = false;
   state_.status =
-      failure
-          ? StatusMessage{StatusMessage::Kind::Error, *failure}
-          : StatusMessage{StatusMessage::Kind::Ok,
-                          "Business context saved. Tavrel will use it to tailor analysis and suggestions."};
+      saved ? StatusMessage{StatusMessage::Kind::Ok,
+                            "Business context saved. Tavrel will use it to tailor analysis and suggestions."}
+            : StatusMessage{StatusMessage::Kind::Error, saved.failureText("Could not save business context")};
   publish();
 }
 
 Task<void> SettingsPage::saveAgentSettings(PageTasks::Ticket ticket) {
   state_.savingAgent = true;
   publish();
-  auto& api = context_.api();
-  std::optional<std::string> failure;
-  try {
-    SettingScope userScope{.userId = state_.userId};
-    co_await setSetting(api, "agent_preferences", state_.agentPreferences, std::move(userScope));
-    if (!ticket.current()) co_return;
-    if (state_.organisationId) {
-      const auto steps = savedMaxIterations(state_.maxIterations);
-      SettingScope settingsScope{.organisationId = state_.organisationId};
-      json settings{{"maxIterations", steps}};
-      co_await setSetting(api, "agent_settings", std::move(settings), std::move(settingsScope));
-      if (!ticket.current()) co_return;
-      SettingScope feedScope{.organisationId = state_.organisationId};
-      co_await setSetting(api, "ai_feed_enabled", state_.aiFeedEnabled, std::move(feedScope));
-      if (!ticket.current()) co_return;
-      state_.maxIterations = steps;
-      ++state_.fieldsRevision;
-    }
-  } catch (const std::exception& e) {
-    failure = messageOr(e, "Could not save agent settings");
-  }
+  const auto saved = co_await attempt(writeAgentSettings(ticket));
   if (!ticket.current()) co_return;
   state_.savingAgent = false;
-  state_.status = failure ? StatusMessage{StatusMessage::Kind::Error, *failure}
-                          : StatusMessage{StatusMessage::Kind::Ok, "Agent and AI Feed settings saved."};
+  state_.status =
+      saved ? StatusMessage{StatusMessage::Kind::Ok, "Agent and AI Feed settings saved."}
+            : StatusMessage{StatusMessage::Kind::Error, saved.failureText("Could not save agent settings")};
   publish();
+}
+
+Task<void> SettingsPage::writeAgentSettings(PageTasks::Ticket ticket) {
+  auto& api = context_.api();
+  SettingScope userScope{.userId = state_.userId};
+  co_await setSetting(api, "agent_preferences", state_.agentPreferences, std::move(userScope));
+  if (!ticket.current() || !state_.organisationId) co_return;
+  const auto steps = savedMaxIterations(state_.maxIterations);
+  SettingScope settingsScope{.organisationId = state_.organisationId};
+  json settings{{"maxIterations", steps}};
+  co_await setSetting(api, "agent_settings", std::move(settings), std::move(settingsScope));
+  if (!ticket.current()) co_return;
+  SettingScope feedScope{.organisationId = state_.organisationId};
+  co_await setSetting(api, "ai_feed_enabled", state_.aiFeedEnabled, std::move(feedScope));
+  if (!ticket.current()) co_return;
+  state_.maxIterations = steps;
+  ++state_.fieldsRevision;
 }
 
 Task<void> SettingsPage::testConnection(PageTasks::Ticket ticket) {
   state_.testingConnection = true;
   publish();
-  ConnectionResult result;
-  try {
-    co_await context_.api().apiGet("/ai/chat/conversations");
-    result.ok = true;
-    result.text = "API reachable and authenticated. Chat, integrations and reports can use it.";
-  } catch (const ApiError& e) {
-    result.text = connectionFailureText(e.status, e.message);
-  } catch (const std::exception& e) {
-    result.text = messageOr(e, "Unknown error");
-  }
+  const auto answer = co_await attempt(context_.api().apiGet("/ai/chat/conversations"));
   if (!ticket.current()) co_return;
+  ConnectionResult result;
+  result.ok = static_cast<bool>(answer);
+  result.text = answer ? "API reachable and authenticated. Chat, integrations and reports can use it."
+                       : connectionFailureText(answer.failure(), "Unknown error");
   result.timeMs = context_.clock().nowMs();
   state_.connection = std::move(result);
   state_.testingConnection = false;
@@ -311,16 +278,13 @@ Task<void> SettingsPage::testConnection(PageTasks::Ticket ticket) {
 Task<void> SettingsPage::refreshActions(PageTasks::Ticket ticket) {
   state_.loadingActions = true;
   publish();
-  std::optional<std::string> failure;
-  try {
-    auto actions = co_await readActions();
-    if (!ticket.current()) co_return;
-    state_.actions = std::move(actions);
-  } catch (const std::exception& e) {
-    failure = messageOr(e, "Could not load the agent action log");
-  }
+  auto actions = co_await attempt(readActions());
   if (!ticket.current()) co_return;
-  if (failure) state_.status = StatusMessage{StatusMessage::Kind::Error, *failure};
+  if (actions)
+    state_.actions = std::move(*actions);
+  else
+    state_.status =
+        StatusMessage{StatusMessage::Kind::Error, actions.failureText("Could not load the agent action log")};
   state_.loadingActions = false;
   publish();
 }

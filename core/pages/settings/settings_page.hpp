@@ -27,10 +27,13 @@ class SettingsPage final : public PageModel {
 
  private:
   Task<void> load(PageTasks::Ticket ticket);
+  // The sections after the account: each read falls back to its section's default.
+  Task<void> readSections(PageTasks::Ticket ticket);
   Task<void> saveProfile(PageTasks::Ticket ticket);
   Task<void> saveWorkspace(PageTasks::Ticket ticket);
   Task<void> saveBusinessContext(PageTasks::Ticket ticket);
   Task<void> saveAgentSettings(PageTasks::Ticket ticket);
+  Task<void> writeAgentSettings(PageTasks::Ticket ticket);
   Task<void> testConnection(PageTasks::Ticket ticket);
   Task<void> refreshActions(PageTasks::Ticket ticket);
   // The action log's entries (records only); fails as the request does.

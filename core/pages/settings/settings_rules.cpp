@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "core/base/number_text.hpp"
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
+#include "core/services/api_error.hpp"
+#include "core/services/failure_text.hpp"
 
 namespace tavrel {
 namespace {
@@ -130,11 +132,17 @@ std::string workspaceRenameFailureText(std::string_view message) {
   return message.empty() ? "Could not update the workspace" : std::string(message);
 }
 
-std::string connectionFailureText(int status, std::string_view message) {
-  if (status == 0)
-    return "Network/CORS failure. A packaged build must either have its desktop origin on the API's CORS "
-           "allowlist or send its requests through the shell's HTTP service.";
-  return std::to_string(status) + ": " + std::string(message);
+std::string connectionFailureText(const std::exception_ptr& failure, std::string_view fallback) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiError& e) {
+    if (e.status == 0)
+      return "Network/CORS failure. A packaged build must either have its desktop origin on the API's CORS "
+             "allowlist or send its requests through the shell's HTTP service.";
+    return std::to_string(e.status) + ": " + e.message;
+  } catch (...) {
+  }
+  return failureText(failure, fallback);
 }
 
 }  // namespace tavrel

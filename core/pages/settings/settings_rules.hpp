@@ -1,9 +1,10 @@
 #pragma once
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 #include "core/services/usage_record.hpp"
 
 namespace tavrel {
@@ -59,7 +60,8 @@ std::string_view actionStatusTone(std::string_view status);
 // The message of a refused workspace rename.
 std::string workspaceRenameFailureText(std::string_view message);
 
-// What a connection test that failed with `error` says.
-std::string connectionFailureText(int status, std::string_view message);
+// What a connection test that failed with `failure` says: a network failure for an unreachable
+// service, the status and message of another ApiError, else the failure's text or `fallback`.
+std::string connectionFailureText(const std::exception_ptr& failure, std::string_view fallback);
 
 }  // namespace tavrel

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/json_text.hpp"
 #include "core/pages/settings/notification_channels.hpp"
-#include "core/services/json_text.hpp"
 #include "core/services/notification_preferences.hpp"
 #include "core/services/usage_record.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/number_text.hpp"
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/pages/settings/settings_rules.hpp"
 
 namespace tavrel {

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "core/base/json_text.hpp"
 #include "core/pages/settings/settings_state.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

@@ -12,6 +12,7 @@ import {
   root,
   sandboxControl,
   signIn,
+  slicesMatchTheView,
   signOut,
   startServices,
 } from "./services.mjs";
@@ -188,3 +189,5 @@ test("a failure in each section shows in the status message and keeps the edits"
     await tab.close();
   }
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

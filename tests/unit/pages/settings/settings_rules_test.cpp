@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/api_error.hpp"
+
 namespace tavrel {
 namespace {
 
@@ -126,8 +128,14 @@ TEST(FailureTexts, TellAPermissionRefusalAndANetworkFailure) {
             "You do not have permission to rename this workspace. Ask a workspace admin.");
   EXPECT_EQ(workspaceRenameFailureText("Server error"), "Server error");
   EXPECT_EQ(workspaceRenameFailureText(""), "Could not update the workspace");
-  EXPECT_EQ(connectionFailureText(404, "Not found"), "404: Not found");
-  EXPECT_TRUE(connectionFailureText(0, "Cannot reach").starts_with("Network/CORS failure."));
+  EXPECT_EQ(connectionFailureText(std::make_exception_ptr(ApiError("Not found", 404)), "Unknown error"),
+            "404: Not found");
+  EXPECT_TRUE(
+      connectionFailureText(std::make_exception_ptr(ApiError("Cannot reach", 0, "NETWORK")), "Unknown error")
+          .starts_with("Network/CORS failure."));
+  EXPECT_EQ(
+      connectionFailureText(std::make_exception_ptr(std::runtime_error("internal detail")), "Unknown error"),
+      "Unknown error");
 }
 
 }  // namespace

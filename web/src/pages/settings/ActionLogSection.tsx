@@ -1,8 +1,11 @@
 import { RefreshCw } from "lucide-preact";
 import { SettingsBox } from "./SettingsBox";
-import type { SettingsState } from "./SettingsState";
+import type { ActionRow, SettingsState } from "./SettingsState";
 import { useSettingsIntent } from "./useSettingsIntent";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
+
+const pillClass: Record<ActionRow["tone"], string> = { good: styles.pillGood, bad: styles.pillBad };
 
 export function ActionLogSection(props: { actions: SettingsState["actions"] }) {
   const { actions } = props;
@@ -31,7 +34,7 @@ export function ActionLogSection(props: { actions: SettingsState["actions"] }) {
                 <div class={styles.help}>{row.summary}</div>
               </div>
               <div class={styles.actionSide}>
-                <span class={`${styles.pill} ${row.tone === "bad" ? styles.pillBad : styles.pillGood}`}>{row.status}</span>
+                <span class={classes(styles.pill, pillClass[row.tone])}>{row.status}</span>
                 {row.time && <span class={styles.help}>{formatTime(row.time)}</span>}
               </div>
             </li>

@@ -18,7 +18,9 @@ export function AgentSection(props: { agent: SettingsState["agent"]; revision: n
         <select
           class="text-input"
           value={agent.defaultMode}
-          onChange={(event) => intent("setDefaultMode", { value: event.currentTarget.value })}
+          onChange={(event) =>
+            intent("setDefaultMode", { value: event.currentTarget.value as SettingsState["agent"]["defaultMode"] })
+          }
         >
           <option value="agent">Agent — multi-step investigation</option>
           <option value="chat">Chat — single-pass answer</option>

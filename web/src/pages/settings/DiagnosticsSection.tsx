@@ -2,6 +2,7 @@ import { CircleCheck, CircleX, Shield } from "lucide-preact";
 import { BusyIcon, SettingsBox } from "./SettingsBox";
 import type { SettingsState } from "./SettingsState";
 import { useSettingsIntent } from "./useSettingsIntent";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
 
 const buildTime = new Date(__BUILD_TIME__).toLocaleString();
@@ -28,7 +29,7 @@ export function DiagnosticsSection(props: { diagnostics: SettingsState["diagnost
         </button>
       </div>
       {result && (
-        <div class={`${styles.result} ${result.ok ? styles.ok : styles.error}`} role="status">
+        <div class={classes(styles.result, result.ok ? styles.ok : styles.error)} role="status">
           {result.ok ? <CircleCheck size={16} aria-hidden="true" /> : <CircleX size={16} aria-hidden="true" />}
           <span>
             {result.text}

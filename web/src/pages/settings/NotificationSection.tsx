@@ -1,7 +1,8 @@
 import { Bell, Mail, MessageCircle, Save, Send } from "lucide-preact";
 import { BusyIcon, SettingsBox } from "./SettingsBox";
-import type { NotificationSectionState } from "./SettingsState";
+import type { NotificationSectionState, PreferenceChange } from "./SettingsState";
 import { useDraft, useSettingsIntent } from "./useSettingsIntent";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
 
 export function NotificationSection(props: { section: NotificationSectionState; revision: number }) {
@@ -9,7 +10,7 @@ export function NotificationSection(props: { section: NotificationSectionState; 
   const intent = useSettingsIntent();
   const [address, setAddress] = useDraft("emailAddress", section.emailAddress, props.revision);
   const [chatId, setChatId] = useDraft("chatId", section.chatId, props.revision);
-  const setPreference = (name: string, value: unknown) => intent("setPreference", { name, value });
+  const setPreference = (change: PreferenceChange) => intent("setPreference", change);
   const channels = section.channels;
   return (
     <SettingsBox
@@ -30,14 +31,14 @@ export function NotificationSection(props: { section: NotificationSectionState; 
         note="The agent polls for new insights in the background."
         checked={section.proactive}
         disabled={section.proactiveDisabled}
-        onChange={(value) => setPreference("proactive", value)}
+        onChange={(value) => setPreference({ name: "proactive", value })}
       />
       <Switch
         label="Desktop notifications"
         note="Show a native notification when the agent finds something important."
         checked={section.native}
         disabled={section.nativeDisabled}
-        onChange={(value) => setPreference("native", value)}
+        onChange={(value) => setPreference({ name: "native", value })}
       />
       <label class={styles.field}>
         <span class={styles.fieldLabel}>Minimum severity</span>
@@ -45,7 +46,9 @@ export function NotificationSection(props: { section: NotificationSectionState; 
           class="text-input"
           value={section.minSeverity}
           disabled={section.severityDisabled}
-          onChange={(event) => setPreference("minSeverity", event.currentTarget.value)}
+          onChange={(event) =>
+            setPreference({ name: "minSeverity", value: event.currentTarget.value as NotificationSectionState["minSeverity"] })
+          }
         >
           <option value="low">Low and above — everything</option>
           <option value="medium">Medium and above — recommended</option>
@@ -65,7 +68,7 @@ export function NotificationSection(props: { section: NotificationSectionState; 
             aria-label="Email enabled"
             checked={section.emailEnabled}
             disabled={section.channelBoxesDisabled}
-            onChange={(event) => setPreference("emailEnabled", event.currentTarget.checked)}
+            onChange={(event) => setPreference({ name: "emailEnabled", value: event.currentTarget.checked })}
           />
           Enabled
         </label>
@@ -106,7 +109,7 @@ export function NotificationSection(props: { section: NotificationSectionState; 
             aria-label="Telegram enabled"
             checked={section.telegramEnabled}
             disabled={section.channelBoxesDisabled}
-            onChange={(event) => setPreference("telegramEnabled", event.currentTarget.checked)}
+            onChange={(event) => setPreference({ name: "telegramEnabled", value: event.currentTarget.checked })}
           />
           Enabled
         </label>
@@ -143,7 +146,7 @@ export function NotificationSection(props: { section: NotificationSectionState; 
           </p>
           <button
             type="button"
-            class={`button ${styles.conflictButton}`}
+            class={classes("button", styles.conflictButton)}
             disabled={section.switching}
             onClick={() => intent("useBotForTavrel")}
           >

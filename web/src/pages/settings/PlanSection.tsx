@@ -1,9 +1,12 @@
 import { CreditCard, ExternalLink } from "lucide-preact";
 import { SettingsBox } from "./SettingsBox";
 import type { SettingsState } from "./SettingsState";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
 
-const toneClass = { red: styles.toneRed, amber: styles.toneAmber, primary: styles.tonePrimary };
+type BarTone = NonNullable<SettingsState["plan"]["bar"]>["tone"];
+
+const toneClass: Record<BarTone, string> = { red: styles.toneRed, amber: styles.toneAmber, primary: styles.tonePrimary };
 
 export function PlanSection(props: { plan: SettingsState["plan"] }) {
   const { plan } = props;
@@ -20,7 +23,7 @@ export function PlanSection(props: { plan: SettingsState["plan"] }) {
           aria-valuemax={100}
           aria-valuenow={plan.bar.percent}
         >
-          <div class={`${styles.barFill} ${toneClass[plan.bar.tone]}`} style={{ width: `${plan.bar.percent}%` }} />
+          <div class={classes(styles.barFill, toneClass[plan.bar.tone])} style={{ width: `${plan.bar.percent}%` }} />
         </div>
       )}
       <div class={styles.row}>

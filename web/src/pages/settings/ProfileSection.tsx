@@ -2,6 +2,7 @@ import { Save } from "lucide-preact";
 import { BusyIcon, SettingsBox } from "./SettingsBox";
 import type { SettingsState } from "./SettingsState";
 import { useDraft, useSettingsIntent } from "./useSettingsIntent";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
 
 export function ProfileSection(props: { profile: SettingsState["profile"]; revision: number }) {
@@ -14,7 +15,7 @@ export function ProfileSection(props: { profile: SettingsState["profile"]; revis
         <span class={styles.fieldLabel}>Display name</span>
         <input class="text-input" type="text" value={name} onInput={(event) => setName(event.currentTarget.value)} />
       </label>
-      <label class={`${styles.field} ${styles.readOnly}`}>
+      <label class={classes(styles.field, styles.readOnly)}>
         <span class={styles.fieldLabel}>Email</span>
         <input class="text-input" type="email" value={profile.email} readOnly />
       </label>

@@ -7,21 +7,21 @@ import { KeysSection } from "./KeysSection";
 import { NotificationSection } from "./NotificationSection";
 import { PlanSection } from "./PlanSection";
 import { ProfileSection } from "./ProfileSection";
-import type { SettingsState } from "./SettingsState";
 import { useSettingsIntent } from "./useSettingsIntent";
 import { WorkspaceSection } from "./WorkspaceSection";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
 
 /** Draws the "page.settings" slice. */
 export function SettingsPage() {
-  const page = useSlice<SettingsState>("page.settings");
+  const page = useSlice("page.settings");
   const intent = useSettingsIntent();
   if (!page) return null;
   return (
     <div class="page">
       <header class={styles.header}>
         <div>
-          <h1 class={`page-title ${styles.titleRow}`}>
+          <h1 class={classes("page-title", styles.titleRow)}>
             <Settings size={22} aria-hidden="true" />
             Settings
           </h1>
@@ -33,7 +33,7 @@ export function SettingsPage() {
         </button>
       </header>
       {page.status && (
-        <div class={`${styles.status} ${page.status.kind === "ok" ? styles.ok : styles.error}`} role="status">
+        <div class={classes(styles.status, page.status.kind === "ok" ? styles.ok : styles.error)} role="status">
           {page.status.kind === "ok" ? (
             <CircleCheck size={16} aria-hidden="true" />
           ) : (

@@ -2,11 +2,7 @@
  * "page.settings": the settings page as the core publishes it. The view keeps only the typed
  * text of its fields, sends each edit ("edit" { field, value }) and takes the core's values over
  * its drafts whenever `revision` changes (a load, a found chat, a saved name or step value).
- * Intents: "reload", "edit", "setMaxIterations" { value }, "setDefaultMode" { value },
- * "setAiFeed" { value }, "saveProfile", "saveWorkspace", "saveBusinessContext",
- * "saveAgentSettings", "testConnection", "refreshActions", and the notification section's
- * "setPreference" { name, value }, "savePreferences", "sendTest" { channel }, "findChat",
- * "useBotForTavrel", "chooseChat" { id }, "sendDigest".
+ * Its intents are `SettingsIntents` below.
  */
 export interface SettingsState {
   loading: boolean;
@@ -90,4 +86,36 @@ export interface NotificationSectionState {
   telegramNote: boolean;
   saveDisabled: boolean;
   digestDisabled: boolean;
+}
+
+/** A text field the core keeps as the user types it. */
+export type SettingsField = "displayName" | "workspaceName" | "description" | "emailAddress" | "chatId";
+
+/** A switch of the notification preferences, saved at once. */
+export type PreferenceChange =
+  | { name: "proactive" | "native" | "emailEnabled" | "telegramEnabled"; value: boolean }
+  | { name: "minSeverity"; value: NotificationSectionState["minSeverity"] };
+
+/** The settings page's intents (page "settings"): each name with its args. */
+export interface SettingsIntents {
+  reload: Record<string, never>;
+  edit: { field: SettingsField; value: string };
+  /** The step field's text as typed; the core applies its typing rule. */
+  setMaxIterations: { value: string };
+  setDefaultMode: { value: SettingsState["agent"]["defaultMode"] };
+  setAiFeed: { value: boolean };
+  saveProfile: Record<string, never>;
+  saveWorkspace: Record<string, never>;
+  saveBusinessContext: Record<string, never>;
+  saveAgentSettings: Record<string, never>;
+  testConnection: Record<string, never>;
+  refreshActions: Record<string, never>;
+  setPreference: PreferenceChange;
+  savePreferences: Record<string, never>;
+  sendTest: { channel: "email" | "telegram" };
+  findChat: Record<string, never>;
+  useBotForTavrel: Record<string, never>;
+  /** The chooser's entry; the empty first entry gives "". */
+  chooseChat: { id: string };
+  sendDigest: Record<string, never>;
 }

@@ -2,6 +2,7 @@ import { Save } from "lucide-preact";
 import { BusyIcon, SettingsBox } from "./SettingsBox";
 import type { LinkedWorkspace, SettingsState } from "./SettingsState";
 import { useDraft, useSettingsIntent } from "./useSettingsIntent";
+import { classes } from "../../ui/classes";
 import styles from "./SettingsPage.module.css";
 
 export function WorkspaceSection(props: { workspace: SettingsState["workspace"]; revision: number }) {
@@ -52,7 +53,7 @@ function LinkedWorkspaceFields(props: { workspace: LinkedWorkspace; revision: nu
       <label class={styles.field}>
         <span class={styles.fieldLabel}>What does your business do?</span>
         <textarea
-          class={`text-input ${styles.textarea}`}
+          class={classes("text-input", styles.textarea)}
           rows={4}
           maxLength={4000}
           placeholder="Describe your products/services, customers, key operations, and what you want Tavrel to monitor."
