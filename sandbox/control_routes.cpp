@@ -4,6 +4,7 @@
 
 #include "sandbox/conversation_store.hpp"
 #include "sandbox/time_text.hpp"
+#include "sandbox/workspace_records.hpp"
 
 namespace tavrel::sandbox {
 namespace {
@@ -82,6 +83,21 @@ Response seedConversation(const SandboxServices& services, const Request& reques
   return Response::json(http::status::ok, Json{{"id", conversation.id}});
 }
 
+// {"email", "organisationId", "role"}: the account joins the organisation with that role.
+Response addMembership(const SandboxServices& services, const Request& request) {
+  const auto body = parseBody(request.body());
+  const auto text = [&](const char* name) {
+    const auto value = body.is_object() ? body.value(name, Json()) : Json();
+    return value.is_string() ? value.get<std::string>() : std::string();
+  };
+  const auto user = services.accounts.userByEmail(text("email"));
+  if (!user || text("role").empty() || !addMember(services, *user, text("organisationId"), text("role")))
+    return Response::json(
+        http::status::bad_request,
+        Json{{"error", "email must name an account, organisationId an organisation, role a text"}});
+  return done();
+}
+
 }  // namespace
 
 void addControlRoutes(Router& router, const SandboxServices& services) {
@@ -108,6 +124,8 @@ void addControlRoutes(Router& router, const SandboxServices& services) {
         [&services](const Request& request) { return listRequests(services, request); });
   route(http::verb::post, "conversation",
         [&services](const Request& request) { return seedConversation(services, request); });
+  route(http::verb::post, "member",
+        [&services](const Request& request) { return addMembership(services, request); });
   route(http::verb::post, "expire-jwts", [&services](const Request&) {
     services.jwts.rotateKey();
     return done();

@@ -121,7 +121,7 @@ Response listAudit(AgentBackend& backend, const Request& request, const Caller& 
                         {"resource", entry.resource},
                         {"status", entry.status},
                         {"summary", entry.summary},
-                        {"created_at", isoUtcDate(entry.createdMs)}});
+                        {"occurred_at", isoUtcDate(entry.createdMs)}});
   }
   return Response::json(http::status::ok, Json{{"data", std::move(data)}});
 }

@@ -154,7 +154,13 @@ Response updateDocument(const SandboxServices& services, const Request& request,
   checkDocumentData(target.collection, updated.data, true);
   if (permissions) updated.permissions = std::move(*permissions);
   updated.updatedMs = services.clock.nowMs();
-  if (!target.access.canUpdate(existing) || !target.access.mayHold(updated)) throw userUnauthorized();
+  // Appwrite names the missing permission when the caller may read the document but not change it.
+  if (!target.access.canUpdate(existing))
+    throw AppwriteError(401, "user_unauthorized",
+                        "Missing \"update\" permission for role \"user:" + target.caller.userId +
+                            "\". Only \"[\"any\"]\" scopes are allowed and \"[\"users\",\"user:" +
+                            target.caller.userId + "\"]\" was given.");
+  if (!target.access.mayHold(updated)) throw userUnauthorized();
   services.documents.update(updated);
   return withHeaders(Response::json(http::status::ok, documentModel(updated)), std::move(limitHeaders));
 }

@@ -70,6 +70,7 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
   addAgentRoutes(router_, services_, agentBackend_);
   addConversationRoutes(router_, services_, agentBackend_);
   addDecisionRoutes(router_, services_, agentBackend_);
+  addNotificationRoutes(router_, services_, notificationChannels_, agentBackend_.audit);
   addPortalRoutes(router_);
 }
 

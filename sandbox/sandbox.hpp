@@ -7,6 +7,7 @@
 #include "sandbox/agent_backend.hpp"
 #include "sandbox/https_server.hpp"
 #include "sandbox/human_check_tokens.hpp"
+#include "sandbox/notification_routes.hpp"
 #include "sandbox/registration_agent.hpp"
 #include "sandbox/router.hpp"
 #include "sandbox/sandbox_services.hpp"
@@ -54,6 +55,7 @@ class Sandbox {
   RegistrationAgent registrationAgent_;
   UsageStore usage_;
   AgentBackend agentBackend_;
+  NotificationChannels notificationChannels_;
   Router router_;
   HttpsServer server_;
   Router humanCheckRouter_;

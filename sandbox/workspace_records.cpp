@@ -38,4 +38,24 @@ std::string addWorkspace(const SandboxServices& services, const UserRecord& owne
   return organisationId;
 }
 
+bool addMember(const SandboxServices& services, const UserRecord& member, const std::string& organisationId,
+               const std::string& role) {
+  auto organisation = services.documents.get(services.options.databaseId, "organisations", organisationId);
+  if (!organisation) return false;
+  const auto roleOf = "user:" + member.id;
+  organisation->permissions.push_back("read(\"" + roleOf + "\")");
+  if (role == "owner" || role == "admin") organisation->permissions.push_back("update(\"" + roleOf + "\")");
+  services.documents.update(*organisation);
+  addDocument(services, member, "user_organisations", uniqueId(services.clock),
+              Json{{"user_id", member.id},
+                   {"organisation_id", organisationId},
+                   {"email", member.email},
+                   {"organisation_name", organisation->data.value("name", "")},
+                   {"role", role},
+                   {"subscription", "free"},
+                   {"account_status", "active"},
+                   {"created_at", isoUtcDate(services.clock.nowMs())}});
+  return true;
+}
+
 }  // namespace tavrel::sandbox

@@ -65,7 +65,7 @@ class Window final : public PageContext {
   bool isDesktop() const { return host_ == HostKind::Desktop; }
   const Route& route() const { return route_; }
   SessionServices& services() { return *services_; }
-  DesktopServices* desktopServices() { return desktopServices_; }
+  DesktopServices* desktopServices() override { return desktopServices_; }
   StatePublisher& state() { return publisher_; }
   ViewRequests& requests() { return requests_; }
 

@@ -10,6 +10,7 @@
 #include "core/page/page_tasks.hpp"
 #include "core/platform/asio.hpp"
 #include "core/platform/clock.hpp"
+#include "core/platform/desktop_services.hpp"
 #include "core/services/account_service.hpp"
 #include "core/services/identity_lookup.hpp"
 #include "core/services/service_client.hpp"
@@ -52,6 +53,8 @@ class PageContext {
   virtual IdentityLookup& identity() = 0;
   virtual const PageConfig& pageConfig() const = 0;
 
+  // The desktop shell's native services; null on a web host.
+  virtual DesktopServices* desktopServices() = 0;
   // Served from an ordinary web host rather than inside the desktop shell.
   virtual bool humanCheckRequired() const = 0;
   // The view's locale (a BCP 47 tag) and whether it is laid out for a narrow window.

@@ -8,6 +8,7 @@
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
 #include "core/pages/routes.hpp"
+#include "core/pages/settings/settings_page.hpp"
 #include "core/pages/sign_in/sign_in_page.hpp"
 
 namespace tavrel {
@@ -53,7 +54,15 @@ constexpr std::array kPages{
               }},
     PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
     PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
-    PageEntry{"settings", {"/settings", {}}, true, "Settings", "settings", false, nullptr},
+    PageEntry{"settings",
+              {"/settings", {}},
+              true,
+              "Settings",
+              "settings",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<SettingsPage>(context);
+              }},
     PageEntry{"signIn",
               {"/auth", {}},
               false,

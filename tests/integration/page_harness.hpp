@@ -24,6 +24,7 @@ class PageHarness final : public PageContext {
   ServiceClient& api() override { return app_.api(); }
   IdentityLookup& identity() override { return app_.identity(); }
   const PageConfig& pageConfig() const override { return config_; }
+  DesktopServices* desktopServices() override { return desktop; }
   bool humanCheckRequired() const override { return webHost_; }
   std::string locale() const override { return "en-US"; }
   bool narrowWindow() const override { return narrow; }
@@ -48,6 +49,7 @@ class PageHarness final : public PageContext {
 
   bool narrow = false;
   bool sessionVerified = false;
+  DesktopServices* desktop = nullptr;               // none: a web host tab
   std::vector<std::pair<std::string, bool>> moves;  // path, replace
   std::vector<ViewFile> chosen;
   std::map<std::uint64_t, std::vector<ViewFile>> drops;

@@ -8,6 +8,7 @@ import type {
   SignInIntents,
   SignInState,
 } from "../pages/accountStates";
+import type { SettingsIntents, SettingsState } from "../pages/settings/SettingsState";
 import type { BubbleBlockSlice, ChatIntents, ChatLiveState, ChatMessagesState, ChatPageState } from "../pages/chat/ChatStates";
 
 /**
@@ -22,6 +23,7 @@ export interface DeclaredSlices {
   "page.registration": RegistrationState;
   "page.onboarding": OnboardingState;
   "page.chat": ChatPageState;
+  "page.settings": SettingsState;
   "chat.messages": ChatMessagesState;
   "chat.live": ChatLiveState;
   "chat.import": ChatImportState | null;
@@ -33,7 +35,7 @@ export interface DeclaredSlices {
 export type Slices = DeclaredSlices & { [P in PlaceholderPageName as `page.${P}`]: Record<string, unknown> };
 
 /** The pages still drawn by the placeholder: their slice is any object. */
-export type PlaceholderPageName = Exclude<PageName, "signIn" | "registration" | "onboarding" | "chat">;
+export type PlaceholderPageName = Exclude<PageName, "signIn" | "registration" | "onboarding" | "chat" | "settings">;
 
 export type SliceName = keyof Slices & string;
 
@@ -44,6 +46,7 @@ export interface Intents {
   registration: RegistrationIntents;
   onboarding: OnboardingIntents;
   chat: ChatIntents;
+  settings: SettingsIntents;
 }
 
 export type IntentPage = keyof Intents;
