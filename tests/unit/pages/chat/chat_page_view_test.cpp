@@ -23,11 +23,13 @@ TEST(ChatPageView, CardsWaitUnderTheMessagesAndTheImportCardGivesWay) {
     bool decision, importChoice, interaction, regenerate;
   };
   const auto waiting = everythingWaiting();
-  auto sending = waiting, thinking = waiting, partial = waiting, noDecision = waiting, onlyImport = waiting;
+  auto sending = waiting, thinking = waiting, partial = waiting, noDecision = waiting,
+       noInteraction = waiting, onlyImport = waiting;
   sending.sending = true;
   thinking.thinking = true;
   partial.partial = true;
   noDecision.decision = json();
+  noInteraction.interaction = json();
   onlyImport.decision = json();
   onlyImport.interaction = json();
   for (const auto& [name, shown, decision, importChoice, interaction, regenerate] :
@@ -36,7 +38,8 @@ TEST(ChatPageView, CardsWaitUnderTheMessagesAndTheImportCardGivesWay) {
            {"answer running", sending, false, false, false, false},
            {"agent thinking", thinking, false, false, false, false},
            {"part of an answer", partial, false, false, false, false},
-           {"interaction only", noDecision, false, false, true, true},
+           {"interaction, no decision", noDecision, false, false, true, true},
+           {"decision, no interaction", noInteraction, true, false, false, true},
            {"import card only", onlyImport, false, true, false, true},
        }) {
     SCOPED_TRACE(name);
