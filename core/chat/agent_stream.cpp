@@ -3,6 +3,7 @@
 #include "core/chat/stream/agent_stream_parser.hpp"
 #include "core/chat/stream/stream_records.hpp"
 #include "core/chat/stream/whole_answer.hpp"
+#include "core/page/attempt.hpp"
 #include "core/platform/base64.hpp"
 #include "core/services/failure_text.hpp"
 #include "core/services/request_timeouts.hpp"
@@ -33,6 +34,11 @@ Failure readFailureOf(const HttpError& error) {
   if (error.kind() == HttpError::Kind::TimedOut) return {std::string(kFellSilent), "TIMEOUT"};
   // The transport's own words (a browser's "network error") tell the user nothing.
   return {"Stream interrupted", "STREAM"};
+}
+
+// Feeds the stream's chunks to the parser until the stream ends.
+Task<void> feedStream(HttpBody& body, AgentStreamParser& parser) {
+  while (auto chunk = co_await body.read()) parser.feed(*chunk);
 }
 
 // Sends the request and reads its answer. A token the API refuses (expired on the server's side
@@ -78,24 +84,18 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, const AgentR
   http.timeouts = streamTimeouts(http.body);
 
   const std::string conversationId = request.conversationId.value_or("");
-  HttpResponse response;
-  std::optional<HttpError::Kind> sendFailure;
-  std::string sendFailureText;
-  try {
-    response = co_await api.routedFetch().fetch(std::move(http));
-  } catch (const HttpError& e) {
-    sendFailure = e.kind();
-    sendFailureText = noAnswerText(e, "the Tavrel API", kUnreachable);
-  }
-  if (sendFailure) {
-    if (*sendFailure == HttpError::Kind::Cancelled)
+  auto sent = co_await attempt<HttpError>(api.routedFetch().fetch(std::move(http)));
+  if (!sent) {
+    const auto failure = *sent.failureAs<HttpError>();
+    if (failure.kind() == HttpError::Kind::Cancelled)
       report(callbacks, kRequestCancelled, "ABORTED");
-    else if (*sendFailure == HttpError::Kind::TimedOut)
+    else if (failure.kind() == HttpError::Kind::TimedOut)
       report(callbacks, kNoAnswerInTime, "TIMEOUT");
     else
-      report(callbacks, sendFailureText, "NETWORK");
+      report(callbacks, noAnswerText(failure, "the Tavrel API", kUnreachable), "NETWORK");
     co_return;
   }
+  auto& response = *sent;
 
   if (response.status == 401 && !auth.empty() && !renewed) {
     response.body.reset();  // nothing of the refusal is read: the request goes again
@@ -108,20 +108,16 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, const AgentR
       co_return;
     }
   if (!response.ok()) {
-    std::string text;
-    std::optional<Failure> readFailure;
-    try {
-      text = co_await readAll(response, kErrorBodyLimit);
-    } catch (const HttpError& e) {
-      // A refusal whose body broke off is still a refusal; a cancelled one is a cancellation.
-      if (e.kind() == HttpError::Kind::Cancelled || e.kind() == HttpError::Kind::TimedOut)
-        readFailure = readFailureOf(e);
-    }
-    if (readFailure) {
-      report(callbacks, readFailure->message, readFailure->code);
+    const auto text = co_await attempt<HttpError>(readAll(response, kErrorBodyLimit));
+    // A refusal whose body broke off is still a refusal; a cancelled one is a cancellation.
+    if (const auto failure = text.failureAs<HttpError>();
+        failure &&
+        (failure->kind() == HttpError::Kind::Cancelled || failure->kind() == HttpError::Kind::TimedOut)) {
+      const auto readFailure = readFailureOf(*failure);
+      report(callbacks, readFailure.message, readFailure.code);
       co_return;
     }
-    const auto error = parseJsonObjectOrEmpty(text);
+    const auto error = parseJsonObjectOrEmpty(text ? *text : std::string());
     const auto message = textField(error, "error");
     report(callbacks,
            message.empty() ? "Request failed (" + std::to_string(response.status) + ")"
@@ -131,18 +127,13 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, const AgentR
   }
 
   if (response.header("Content-Type").value_or("").find("application/json") != std::string::npos) {
-    std::string text;
-    std::optional<Failure> readFailure;
-    try {
-      text = co_await readAll(response);
-    } catch (const HttpError& e) {
-      readFailure = readFailureOf(e);
-    }
-    if (readFailure) {
-      report(callbacks, readFailure->message, readFailure->code);
+    const auto text = co_await attempt<HttpError>(readAll(response));
+    if (!text) {
+      const auto readFailure = readFailureOf(*text.failureAs<HttpError>());
+      report(callbacks, readFailure.message, readFailure.code);
       co_return;
     }
-    dispatchWholeAnswer(text, conversationId, callbacks);
+    dispatchWholeAnswer(*text, conversationId, callbacks);
     co_return;
   }
 
@@ -151,30 +142,23 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, const AgentR
     co_return;
   }
   AgentStreamParser parser(callbacks, conversationId);
-  std::optional<Failure> readFailure;
-  try {
-    while (auto chunk = co_await response.body->read()) parser.feed(*chunk);
-  } catch (const HttpError& e) {
-    readFailure = readFailureOf(e);
-  }
-  if (readFailure)
-    parser.fail(readFailure->message, readFailure->code);
-  else
+  const auto fed = co_await attempt<HttpError>(feedStream(*response.body, parser));
+  if (fed) {
     parser.finish();
+  } else {
+    const auto readFailure = readFailureOf(*fed.failureAs<HttpError>());
+    parser.fail(readFailure.message, readFailure.code);
+  }
 }
 
 }  // namespace
 
 Task<void> streamAgentMessage(ServiceClient& api, IdentityLookup& identity, AgentRequest request,
                               StreamCallbacks callbacks) {
-  bool aborted = false;
-  try {
-    co_await streamOnce(api, identity, request, callbacks);
-  } catch (const boost::system::system_error&) {
-    // Cancelled while waiting for something other than the request itself.
-    aborted = true;
-  }
-  if (aborted) report(callbacks, kRequestCancelled, "ABORTED");
+  const auto streamed =
+      co_await attempt<boost::system::system_error>(streamOnce(api, identity, request, callbacks));
+  // Cancelled while waiting for something other than the request itself.
+  if (!streamed) report(callbacks, kRequestCancelled, "ABORTED");
 }
 
 }  // namespace tavrel

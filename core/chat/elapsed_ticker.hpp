@@ -1,8 +1,8 @@
 #pragma once
 #include <chrono>
 #include <functional>
-#include <memory>
 
+#include "core/page/page_tasks.hpp"
 #include "core/platform/asio.hpp"
 #include "core/platform/clock.hpp"
 
@@ -14,8 +14,8 @@ class ElapsedTicker {
  public:
   static constexpr std::chrono::milliseconds kInterval{1000};
 
-  ElapsedTicker(asio::any_io_executor executor, Clock& clock, std::function<void()> tick);
-  ~ElapsedTicker();
+  // Its run is a task inside `window`'s tasks.
+  ElapsedTicker(PageTasks& window, Clock& clock, std::function<void()> tick);
   ElapsedTicker(const ElapsedTicker&) = delete;
   ElapsedTicker& operator=(const ElapsedTicker&) = delete;
 
@@ -24,13 +24,11 @@ class ElapsedTicker {
   void stop();
 
  private:
-  struct Run;
-  static Task<void> run(std::shared_ptr<Run> run);
+  Task<void> run(PageTasks::Ticket ticket);
 
-  asio::any_io_executor executor_;
   Clock& clock_;
   std::function<void()> tick_;
-  std::shared_ptr<Run> running_;
+  PageTasks runs_;  // the one run; stopping cancels its wait, and destroying the ticker stops it
 };
 
 }  // namespace tavrel

@@ -1,5 +1,6 @@
 #include "core/frame/access_guard.hpp"
 
+#include "core/page/attempt.hpp"
 #include "core/services/identity_lookup.hpp"
 #include "core/services/memberships.hpp"
 
@@ -15,25 +16,20 @@ json accessFailureView(const std::string& detail) {
 }
 
 Task<void> AccessGuard::check(PageTasks::Ticket ticket) {
-  std::string userId;
-  std::optional<ApiError> failure;
-  try {
-    auto account = co_await context_.account().getAccount();
-    userId = stringField(account, "$id").value_or("");
-  } catch (const ApiError& e) {
-    // Only the server's refusal means "guest"; an unreachable or failing server does not.
-    if (e.status != 401) failure = e;
-  }
+  const auto account = co_await attempt<ApiError>(context_.account().getAccount());
   if (!ticket.current()) co_return;
+  auto failure = account.failureAs<ApiError>();
+  // Only the server's refusal means "guest"; an unreachable or failing server does not.
+  if (failure && failure->status == 401) failure.reset();
+  const auto userId = account ? stringField(*account, "$id").value_or("") : "";
   auto state = AccessState::Guest;
   if (!failure && !userId.empty()) {
-    try {
-      state = co_await firstMembership(context_.account(), userId) ? AccessState::Authed
-                                                                   : AccessState::NoOrganisation;
-    } catch (const ApiError& e) {
-      failure = e;
-    }
+    const auto membership = co_await attempt<ApiError>(firstMembership(context_.account(), userId));
     if (!ticket.current()) co_return;
+    if (membership)
+      state = *membership ? AccessState::Authed : AccessState::NoOrganisation;
+    else
+      failure = membership.failureAs<ApiError>();
   }
   if (failure) {
     logFailedLookup("access check", *failure);

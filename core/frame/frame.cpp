@@ -2,6 +2,7 @@
 
 #include "core/frame/access_guard.hpp"
 #include "core/frame/navigation.hpp"
+#include "core/page/attempt.hpp"
 
 namespace tavrel {
 
@@ -43,13 +44,9 @@ void Frame::onIntent(std::string_view name, const json&) {
 }
 
 Task<void> Frame::confirmAccount(PageTasks::Ticket ticket) {
-  std::optional<ApiError> failure;
-  try {
-    co_await context_.account().getAccount();
-  } catch (const ApiError& e) {
-    failure = e;
-  }
+  const auto account = co_await attempt<ApiError>(context_.account().getAccount());
   if (!ticket.current()) co_return;
+  const auto failure = account.failureAs<ApiError>();
   // Only the server's refusal signs the user out; a failing or unreachable server does not.
   if (failure && failure->status == 401) {
     context_.navigate("/auth");
@@ -68,15 +65,10 @@ Task<void> Frame::confirmAccount(PageTasks::Ticket ticket) {
 Task<void> Frame::signOut(PageTasks::Ticket ticket) {
   co_await context_.beforeSignOut();
   if (!ticket.current()) co_return;
-  bool refused = false;
-  try {
-    co_await context_.account().deleteCurrentSession();
-  } catch (const ApiError&) {
-    refused = true;
-  }
+  const auto deleted = co_await attempt<ApiError>(context_.account().deleteCurrentSession());
   if (!ticket.current()) co_return;
   // Signed out of the interface all the same: a session still held would lead straight back in.
-  if (refused) context_.account().forgetSession();
+  if (!deleted) context_.account().forgetSession();
   context_.identity().clearIdentityCache();
   signingOut_ = false;
   context_.navigate("/auth");

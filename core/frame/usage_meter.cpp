@@ -1,5 +1,6 @@
 #include "core/frame/usage_meter.hpp"
 
+#include "core/page/attempt.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
@@ -21,16 +22,12 @@ Task<void> UsageMeter::poll(PageTasks::Ticket ticket) {
 Task<void> UsageMeter::load(PageTasks::Ticket ticket) {
   auto organisation = co_await context_.identity().organisationIdOf();
   if (!ticket.current() || !organisation) co_return;
-  json answer;
-  try {
-    answer = co_await context_.api().apiGet("/ai/usage?organisationId=" + percentEncode(*organisation));
-  } catch (const ApiError&) {
-    co_return;  // a failed load keeps the last record
-  }
-  if (!ticket.current()) co_return;
-  auto record = usageRecordOf(answer);
-  if (!record || answer == answer_) co_return;
-  answer_ = std::move(answer);
+  auto answer = co_await attempt<ApiError>(
+      context_.api().apiGet("/ai/usage?organisationId=" + percentEncode(*organisation)));
+  if (!answer || !ticket.current()) co_return;  // a failed load keeps the last record
+  auto record = usageRecordOf(*answer);
+  if (!record || *answer == answer_) co_return;
+  answer_ = std::move(*answer);
   record_ = std::move(record);
   changed_();
 }

@@ -7,6 +7,7 @@
 #include "core/base/file_names.hpp"
 #include "core/chat/import/data_record.hpp"
 #include "core/chat/import/record_creation.hpp"
+#include "core/page/attempt.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/platform/log.hpp"
 #include "core/services/unique_id.hpp"
@@ -65,6 +66,21 @@ Task<void> recordImportOutcome(ImportServices services, WorkspaceRecord account,
   }
 }
 
+// Stores the first `toStore` rows, counting them in `stored`, then the summary of a longer file.
+Task<void> storeRecords(ImportServices& services, const ImportedFileRecords& records,
+                        const tabular::TabularContents& contents, std::size_t toStore, std::size_t& stored,
+                        const ImportProgress& progress) {
+  for (; stored < toStore; ++stored) {
+    const auto record = rowRecord(records, contents, stored, services.clock.nowMs());
+    co_await createDataRecordWithRetry(services, record);
+    if (progress) progress(stored + 1, toStore);
+  }
+  if (contents.rowCount() > kStoredRowLimit) {
+    const auto summary = summaryRecord(records, contents, services.clock.nowMs());
+    co_await createDataRecordWithRetry(services, summary);
+  }
+}
+
 }  // namespace
 
 Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
@@ -100,22 +116,10 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
 
   const auto toStore = std::min(contents.rowCount(), kStoredRowLimit);
   std::size_t stored = 0;
-  std::exception_ptr failure;
   if (progress) progress(0, toStore);
-  try {
-    for (; stored < toStore; ++stored) {
-      const auto record = rowRecord(records, contents, stored, services.clock.nowMs());
-      co_await createDataRecordWithRetry(services, record);
-      if (progress) progress(stored + 1, toStore);
-    }
-    if (contents.rowCount() > kStoredRowLimit) {
-      const auto summary = summaryRecord(records, contents, services.clock.nowMs());
-      co_await createDataRecordWithRetry(services, summary);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
+  const auto storedAll =
+      co_await attempt(storeRecords(services, records, contents, toStore, stored, progress));
+  if (!storedAll) {
     // Stopped by the user, by a refused record, or by its window closing (a reload, quitting,
     // signing out): the entry says how many rows were stored, so that it reads neither as
     // complete nor as untouched. After a sign-out the write is refused, and the entry keeps
@@ -126,7 +130,7 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
     co_await recordImportOutcome(services, *account, records.integrationId, "error",
                                  importStoppedText(stored, toStore));
     if (cancelled) throw boost::system::system_error(asio::error::operation_aborted);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(storedAll.failure());
   }
   co_await recordImportOutcome(services, *account, records.integrationId, "success", "");
   co_return DataSourceImport{.integrationId = records.integrationId,

@@ -76,19 +76,21 @@ struct ImportChoiceCard::State {
   State(PageContext& context, std::function<void()> changed)
       : context(context),
         changed(std::move(changed)),
+        cards(context.windowTasks()),
         random(std::random_device{}()),
         profiler(context.executor()) {}
 
   void notify() const {
     if (attached && changed) changed();
   }
-  bool isCurrent(std::uint64_t card) const { return attached && open && generation == card; }
-  void apply(std::uint64_t card, const std::vector<std::uint64_t>& ids, std::vector<ProfileOutcome> outcomes);
+  bool isCurrent(const PageTasks::Ticket& card) const { return attached && open && card.current(); }
+  void apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
+             std::vector<ProfileOutcome> outcomes);
   // The files of a closed or replaced card are no longer profiled.
   void reset() {
     profiler.stop();
     open = false;
-    ++generation;
+    cards.restart();
     files.clear();
     question.clear();
     analytics = knowledge = feed = busy = false;
@@ -106,7 +108,7 @@ struct ImportChoiceCard::State {
   std::function<void()> changed;
   bool attached = true;  // false once the card is gone
   bool open = false;
-  std::uint64_t generation = 0;  // which card: a replaced or closed card ignores late results
+  PageTasks cards;  // only its tickets: a replaced or closed card ignores late results
   std::uint64_t nextFileId = 0;
   std::vector<CardFile> files;
   std::string question;
@@ -122,7 +124,7 @@ struct ImportChoiceCard::State {
   BackgroundProfiler profiler;
 };
 
-void ImportChoiceCard::State::apply(std::uint64_t card, const std::vector<std::uint64_t>& ids,
+void ImportChoiceCard::State::apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
                                     std::vector<ProfileOutcome> outcomes) {
   if (!isCurrent(card)) return;
   for (std::size_t i = 0; i < ids.size() && i < outcomes.size(); ++i) {
@@ -171,7 +173,7 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
     ids.push_back(state.nextFileId++);
     state.files.push_back(CardFile{.id = ids.back(), .file = file});
   }
-  state.profiler.profile(std::move(files), [&state, card = state.generation,
+  state.profiler.profile(std::move(files), [&state, card = state.cards.ticket(),
                                             ids = std::move(ids)](std::vector<ProfileOutcome> outcomes) {
     state.apply(card, ids, std::move(outcomes));
   });
@@ -237,7 +239,7 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
     state->error = "Choose Analytics, AI Knowledge, or both.";
     co_return std::nullopt;
   }
-  const auto card = state->generation;
+  const auto card = state->cards.ticket();
   const auto files = state->files;
   const bool analytics = state->analytics, knowledge = state->knowledge, feed = state->feed;
   const auto question = state->question;

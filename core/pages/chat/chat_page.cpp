@@ -51,7 +51,7 @@ ChatPage::ChatPage(PageContext& context, const Route& route)
                     if (ticket.current()) publishPage();
                   }),
       secureForm_(context),
-      ticker_(context.executor(), context.clock(), [this] { publishLive(); }),
+      ticker_(context.windowTasks(), context.clock(), [this] { publishLive(); }),
       call_(context, {.pageChanged = [this] { publishPage(); },
                       .liveChanged = [this] { publishLive(); },
                       .interactionRequired =

@@ -24,6 +24,7 @@
 #include "core/page/page_tasks.hpp"
 #include "core/page/route.hpp"
 #include "core/pages/chat/agent_call.hpp"
+#include "core/pages/chat/chat_page_view.hpp"
 #include "core/pages/chat/conversation_files.hpp"
 #include "core/pages/chat/send_plan.hpp"
 
@@ -31,10 +32,10 @@ namespace tavrel {
 
 // The chat workspace on "/", "/ask" and "/c/:id". One instance serves all three routes and is
 // told every move between them (show). It publishes "page.chat", "chat.messages" and
-// "chat.live" (web/src/chat/ChatStates.ts) and takes the intents listed there.
+// "chat.live" (web/src/pages/chat/ChatStates.ts) and takes the intents listed there.
 // chat_page.cpp opens conversations and follows the routes, chat_page_intents.cpp holds the
-// intent table, chat_page_send.cpp the sends and the agent call's outcome, chat_page_view.cpp
-// the view state.
+// intent table, chat_page_send.cpp the sends and the agent call's outcome, chat_page_publish.cpp
+// gathers what is shown and publishes it, and chat_page_view.cpp builds the page slice from that.
 class ChatPage final : public PageModel {
  public:
   ChatPage(PageContext& context, const Route& route);
@@ -124,8 +125,8 @@ class ChatPage final : public PageModel {
   void appendMessage(ChatMessage message);
   void clearMessages();
 
-  // View state (chat_page_view.cpp).
-  json pageState() const;
+  // Publishing (chat_page_publish.cpp); the page slice is built by chatPageView.
+  ChatPageShown shown() const;
   void publishPage();
   void publishMessages();
   void publishLive();

@@ -1,10 +1,10 @@
+#include "core/pages/chat/chat_page_view.hpp"
+
 #include "core/base/number_text.hpp"
-#include "core/chat/chat_hints.hpp"
 #include "core/base/white_space.hpp"
 #include "core/chat/interaction/interaction_request.hpp"
 #include "core/chat/staged_files.hpp"
 #include "core/chat/suggested_prompts.hpp"
-#include "core/pages/chat/chat_page.hpp"
 
 namespace tavrel {
 namespace {
@@ -15,71 +15,44 @@ constexpr std::string_view kEmptyLine =
 
 }  // namespace
 
-json ChatPage::pageState() const {
-  const bool partial = call_.running() && !call_.answer().empty();
-  const bool underMessages = !busy() && !partial;
-  const auto& decision = keeper_.pendingDecision();
-  const bool decisionPending = decision.is_object();
-  const bool interactionPending = pendingInteraction_.is_object();
-  json interaction;
-  if (underMessages && interactionPending)
-    interaction = isSecureSetup(pendingInteraction_) ? secureForm_.viewState()
-                                                     : interactionCardView(pendingInteraction_);
+json chatPageView(const ChatPageShown& shown) {
+  const bool busy = shown.sending || shown.thinking;
+  // The cards wait under the messages until the answer is over.
+  const bool underMessages = !busy && !shown.partial;
+  const bool decisionPending = shown.decision.is_object();
+  const bool interactionPending = shown.interaction.is_object();
   json staged = json::array();
-  for (const auto& file : files_.staged())
-    staged.push_back({{"name", file.name}, {"sizeText", fileSizeText(file.size())}});
+  for (const auto& file : shown.staged)
+    staged.push_back({{"name", file.name}, {"sizeText", fileSizeText(file.size)}});
   const bool empty =
-      messages_.empty() && !partial && !call_.thinking() && !evaluating_ && !importCard_.isOpen();
+      !shown.hasMessages && !shown.partial && !shown.thinking && !shown.evaluating && !shown.importCardOpen;
   return {
       {"header",
-       {{"mode", mode_},
+       {{"mode", shown.mode},
         {"tokensText",
-         headerTokens_ > 0 ? localeNumberText(headerTokens_, context_.locale()) + " tokens" : ""}}},
-      {"notice", notice_},
-      {"empty",
-       empty ? json{{"heading", greetingHeading(companyName_)}, {"line", kEmptyLine}, {"prompts", prompts_}}
-             : json()},
+         shown.headerTokens > 0 ? localeNumberText(shown.headerTokens, shown.locale) + " tokens" : ""}}},
+      {"notice", shown.notice},
+      {"empty", empty ? json{{"heading", greetingHeading(shown.companyName)},
+                             {"line", kEmptyLine},
+                             {"prompts", shown.prompts}}
+                      : json()},
       {"composer",
-       {{"inputRevision", inputRevision_},
-        {"input", input_},
+       {{"inputRevision", shown.inputRevision},
+        {"input", shown.input},
         {"staged", std::move(staged)},
-        {"busy", busy() || evaluating_},
-        {"sending", call_.running()},
-        {"canSend", verified() && (!isBlank(input_) || !files_.staged().empty())},
-        {"humanCheck", verified() ? json() : humanCheck_.viewState()}}},
+        {"busy", busy || shown.evaluating},
+        {"sending", shown.sending},
+        {"canSend", shown.verified && (!isBlank(shown.input) || !shown.staged.empty())},
+        {"humanCheck", shown.verified ? json() : shown.humanCheck}}},
       {"cards",
-       {{"decision", underMessages && decisionPending ? decisionCardView(decision, evaluating_) : json()},
-        {"importChoice", underMessages && importCard_.isOpen() && !interactionPending && !decisionPending
-                             ? importCard_.viewState()
+       {{"decision",
+         underMessages && decisionPending ? decisionCardView(shown.decision, shown.evaluating) : json()},
+        {"importChoice", underMessages && shown.importCardOpen && !interactionPending && !decisionPending
+                             ? shown.importCard
                              : json()},
-        {"interaction", std::move(interaction)},
-        {"regenerate", underMessages && !lastQuestion_.empty()}}},
+        {"interaction", underMessages && interactionPending ? shown.interactionView : json()},
+        {"regenerate", underMessages && shown.hasLastQuestion}}},
   };
-}
-
-void ChatPage::publishPage() {
-  context_.publish("page.chat", pageState());
-  // The frame shows it while other pages are on screen.
-  const auto importing = importCard_.progressText();
-  context_.publish("chat.import", importing.empty() ? json() : json{{"text", importing}});
-}
-
-void ChatPage::publishMessages() {
-  // Built again only when the messages changed: the publisher then compares it by identity.
-  if (!messagesSlice_) messagesSlice_ = std::make_shared<const json>(json{{"messages", messageViews_}});
-  context_.publishShared("chat.messages", messagesSlice_);
-}
-
-void ChatPage::publishLive() {
-  AgentCall::LiveFacts facts{.evaluating = evaluating_, .agentMode = mode_ == "agent"};
-  if (sendStartMs_) facts.elapsed = std::chrono::milliseconds(context_.clock().steadyMs() - *sendStartMs_);
-  context_.publish("chat.live", call_.liveState(facts));
-}
-
-void ChatPage::publishAll() {
-  publishPage();
-  publishMessages();
-  publishLive();
 }
 
 }  // namespace tavrel

@@ -25,7 +25,8 @@ struct ElapsedTickerTest : ::testing::Test {
   asio::io_context io;
   ManualClock clock;
   int ticks = 0;
-  ElapsedTicker ticker{io.get_executor(), clock, [this] { ++ticks; }};
+  PageTasks window{io.get_executor()};
+  ElapsedTicker ticker{window, clock, [this] { ++ticks; }};
 };
 
 TEST_F(ElapsedTickerTest, TicksEverySecondUntilStopped) {
