@@ -3,6 +3,7 @@ import type { Ref } from "preact";
 import type { ChromeState } from "./FrameState";
 import { CompactUsageMeter } from "./UsageMeter";
 import styles from "./NarrowHeader.module.css";
+import { texts } from "../ui/texts";
 
 interface NarrowHeaderProps {
   chrome: ChromeState;
@@ -19,7 +20,7 @@ export function NarrowHeader({ chrome, drawerOpen, onOpenDrawer, menuButton }: N
         ref={menuButton}
         type="button"
         class="icon-button"
-        aria-label="Open navigation"
+        aria-label={texts.narrowHeader.openNavigation}
         aria-controls="sidebar"
         aria-expanded={drawerOpen}
         onClick={onOpenDrawer}
@@ -27,7 +28,7 @@ export function NarrowHeader({ chrome, drawerOpen, onOpenDrawer, menuButton }: N
         <Menu size={20} aria-hidden="true" />
       </button>
       <img class="brand-logo" src="/logo.png" width={28} height={28} alt="" />
-      <span class="brand-name">Tavrel Agent</span>
+      <span class="brand-name">{texts.common.productName}</span>
       <div class={styles.headerEnd}>
         <a class={`icon-button ${styles.bell}`} href="#/feed" aria-label={chrome.bell.label}>
           <Bell size={20} aria-hidden="true" />

@@ -18,6 +18,7 @@ import type { ChromeState, NavIcon } from "./FrameState";
 import { FullUsageMeter } from "./UsageMeter";
 import styles from "./Sidebar.module.css";
 import { classes } from "../ui/classes";
+import { texts } from "../ui/texts";
 
 const navIcons: Record<NavIcon, LucideIcon> = {
   "message-square": MessageSquare,
@@ -44,11 +45,11 @@ interface SidebarProps {
 export function Sidebar({ chrome, open, onClose, closeButton }: SidebarProps) {
   const view = useView();
   return (
-    <aside id="sidebar" class={classes(styles.sidebar, open && styles.open)} aria-label="Sidebar">
+    <aside id="sidebar" class={classes(styles.sidebar, open && styles.open)} aria-label={texts.sidebar.area}>
       <div class={styles.brand}>
         <img class="brand-logo" src="/logo.png" width={32} height={32} alt="" />
-        <span class="brand-name">Tavrel Agent</span>
-        <button ref={closeButton} type="button" class={`icon-button ${styles.drawerClose}`} aria-label="Close navigation" onClick={onClose}>
+        <span class="brand-name">{texts.common.productName}</span>
+        <button ref={closeButton} type="button" class={`icon-button ${styles.drawerClose}`} aria-label={texts.sidebar.closeNavigation} onClick={onClose}>
           <X size={18} aria-hidden="true" />
         </button>
       </div>
@@ -57,7 +58,7 @@ export function Sidebar({ chrome, open, onClose, closeButton }: SidebarProps) {
           <FullUsageMeter meter={chrome.meter} />
         </div>
       )}
-      <nav class={styles.nav} aria-label="Main">
+      <nav class={styles.nav} aria-label={texts.sidebar.navigation}>
         <ul>
           {chrome.nav.map((item) => {
             const Icon = navIcons[item.icon] ?? FileText;
@@ -81,14 +82,14 @@ export function Sidebar({ chrome, open, onClose, closeButton }: SidebarProps) {
       <div class={styles.sidebarFoot}>
         <a class={styles.footLink} href={chrome.billingUrl} target="_blank" rel="noopener noreferrer">
           <CreditCard size={16} aria-hidden="true" />
-          <span>Plans &amp; billing</span>
+          <span>{texts.sidebar.billing}</span>
           <ExternalLink size={12} aria-hidden="true" />
         </a>
         <button type="button" class={styles.footLink} onClick={() => view.intent("frame", "signOut")}>
-          Sign out
+          {texts.sidebar.signOut}
         </button>
-        <p class={styles.buildStamp} title="Frontend build time">
-          Build: {buildStamp}
+        <p class={styles.buildStamp} title={texts.sidebar.buildTimeTooltip}>
+          {texts.sidebar.buildTime(buildStamp)}
         </p>
       </div>
     </aside>

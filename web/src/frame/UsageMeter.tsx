@@ -2,7 +2,7 @@ import { Brain, ExternalLink, TriangleAlert } from "lucide-preact";
 import { classes } from "../ui/classes";
 import type { MeterState } from "./FrameState";
 import styles from "./UsageMeter.module.css";
-
+import { texts } from "../ui/texts";
 
 /** The narrow header's badge. */
 export function CompactUsageMeter({ meter }: { meter: MeterState }) {
@@ -28,7 +28,7 @@ export function FullUsageMeter({ meter }: { meter: MeterState }) {
       <div class={styles.meterRow}>
         <span class={styles.meterTitle}>
           <Brain size={14} aria-hidden="true" />
-          AI Usage
+          {texts.usageMeter.title}
         </span>
         <span class={styles.meterStatus}>{meter.statusText}</span>
       </div>

@@ -1,6 +1,7 @@
 import { LoaderCircle } from "lucide-preact";
 import { useObservable, useView } from "./ViewContext";
 import styles from "./ConnectionNotice.module.css";
+import { texts } from "./texts";
 
 /** Shown while the web host's link to the core is being opened again. */
 export function ConnectionNotice() {
@@ -9,7 +10,7 @@ export function ConnectionNotice() {
   return (
     <div class={styles.connectionNotice} role="status">
       <LoaderCircle class="spin" size={14} aria-hidden="true" />
-      Reconnecting…
+      {texts.connectionNotice.reconnecting}
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import type { PageWithHumanCheck } from "../bridge/contract";
 import { useView } from "./ViewContext";
 import { loadHumanCheck } from "./humanCheckLoader";
+import { texts } from "./texts";
 
 /** The human check a page carries in its slice, worked out by the core. */
 export interface HumanCheckState {
@@ -70,7 +71,7 @@ function HumanCheckBox({ page, check }: HumanCheckWidgetProps) {
   if (failed)
     return (
       <p class="human-check-failure" role="alert">
-        Human verification could not load. Check your connection and refresh the page.
+        {texts.humanCheck.failedToLoad}
       </p>
     );
   return <div class="human-check" ref={area} />;

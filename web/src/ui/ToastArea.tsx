@@ -4,6 +4,7 @@ import type { Toast, ToastVariant } from "../bridge/Messages";
 import { useObservable, useView } from "./ViewContext";
 import styles from "./ToastArea.module.css";
 import { classes } from "./classes";
+import { texts } from "./texts";
 
 const shownForMs = 5000;
 
@@ -24,7 +25,7 @@ function ToastCard({ toast, onDismiss }: { toast: Toast; onDismiss: () => void }
         {toast.title && <p class={styles.toastTitle}>{toast.title}</p>}
         {toast.description && <p class={styles.toastDescription}>{toast.description}</p>}
       </div>
-      <button type="button" class={`icon-button ${styles.toastClose}`} aria-label="Dismiss notification" onClick={onDismiss}>
+      <button type="button" class={`icon-button ${styles.toastClose}`} aria-label={texts.toastArea.dismiss} onClick={onDismiss}>
         <X size={16} aria-hidden="true" />
       </button>
     </div>
@@ -36,7 +37,7 @@ export function ToastArea() {
   const { toasts } = useView();
   const list = useObservable(toasts.list);
   return (
-    <section class={styles.toastArea} aria-label="Notifications">
+    <section class={styles.toastArea} aria-label={texts.toastArea.area}>
       {list.map((toast) => (
         <ToastCard key={toast.id} toast={toast} onDismiss={() => toasts.dismiss(toast.id)} />
       ))}

@@ -6,6 +6,7 @@ import { MessageFrame } from "./MessageFrame";
 import { RichResponseBox } from "./RichResponseBox";
 import { useChatIntent } from "./useChatIntent";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 interface ChatMessageRowProps {
   message: MessageView;
@@ -18,14 +19,14 @@ export function ChatMessageRow({ message, index }: ChatMessageRowProps) {
   const assistant = message.role === "assistant";
   const actions = assistant && (
     <>
-      <button type="button" class={`icon-button ${styles.small}`} title="Copy" aria-label="Copy" onClick={() => intent("copy", { index })}>
+      <button type="button" class={`icon-button ${styles.small}`} title={texts.chatMessage.copy} aria-label={texts.chatMessage.copy} onClick={() => intent("copy", { index })}>
         <Copy size={14} aria-hidden="true" />
       </button>
       <button
         type="button"
         class={`icon-button ${styles.small}`}
-        title="Open in portal"
-        aria-label="Open in portal"
+        title={texts.chatMessage.openInPortal}
+        aria-label={texts.chatMessage.openInPortal}
         onClick={() => intent("openPortal")}
       >
         <ExternalLink size={14} aria-hidden="true" />
@@ -46,7 +47,7 @@ export function ChatMessageRow({ message, index }: ChatMessageRowProps) {
         <p class={`${styles.messageText} ${styles.messageBody}`}>{message.text ?? ""}</p>
       )}
       {message.sources.length > 0 && (
-        <ul class={styles.sourceChips} aria-label="Sources">
+        <ul class={styles.sourceChips} aria-label={texts.chatMessage.sources}>
           {message.sources.map((source, sourceIndex) => (
             <li key={sourceIndex} class="source-chip" title={source.name}>
               {source.name}

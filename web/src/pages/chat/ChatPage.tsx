@@ -16,6 +16,7 @@ import { SecureIntegrationForm } from "./SecureIntegrationForm";
 import { useChatIntent } from "./useChatIntent";
 import { useFollowScroll } from "./useFollowScroll";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageState["cards"]["interaction"]> }) {
   if (!interaction.form) return <InteractionCard card={interaction} />;
@@ -60,7 +61,7 @@ export function ChatPage() {
             {cards.regenerate && (
               <button type="button" class={`button ${styles.small} ${styles.regenerate}`} onClick={() => intent("regenerate")}>
                 <RotateCcw size={14} aria-hidden="true" />
-                Regenerate
+                {texts.chatPage.regenerate}
               </button>
             )}
           </div>
@@ -70,7 +71,7 @@ export function ChatPage() {
         <div class={styles.chatJump}>
           <button type="button" class={`button jump-latest ${styles.small}`} onClick={jumpToLatest}>
             <ArrowDown size={14} aria-hidden="true" />
-            Jump to latest
+            {texts.chatPage.jumpToLatest}
           </button>
         </div>
       )}

@@ -5,6 +5,7 @@ import type { ChatPageState } from "./ChatStates";
 import { isPlainEnter } from "./plainEnter";
 import { useChatIntent } from "./useChatIntent";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 /** The human check, the staged files, the text box with attach and Send or Stop, and the note under them. */
 export function Composer({ composer }: { composer: ChatPageState["composer"] }) {
@@ -31,8 +32,8 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
           <div class="composer-check">
             <ShieldCheck class="check-icon" size={20} aria-hidden="true" />
             <div class={styles.composerCheckText}>
-              <p class={styles.composerCheckTitle}>Verify you're human</p>
-              <p class="chat-card-text">Complete the quick check to start chatting with Tavrel Agent.</p>
+              <p class={styles.composerCheckTitle}>{texts.humanCheck.title}</p>
+              <p class="chat-card-text">{texts.composer.humanCheckText}</p>
             </div>
             <div class="human-check-slot">
               <HumanCheckWidget page="chat" check={composer.humanCheck} />
@@ -40,7 +41,7 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
           </div>
         )}
         {composer.staged.length > 0 && (
-          <ul class={styles.stagedChips} aria-label="Attached files">
+          <ul class={styles.stagedChips} aria-label={texts.composer.attachedFiles}>
             {composer.staged.map((file, index) => (
               <li key={`${index}:${file.name}`} class="staged-chip">
                 <File size={14} aria-hidden="true" />
@@ -51,8 +52,8 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
                 <button
                   type="button"
                   class={`icon-button ${styles.tiny}`}
-                  title="Remove"
-                  aria-label={`Remove ${file.name}`}
+                  title={texts.common.remove}
+                  aria-label={texts.common.removeFile(file.name)}
                   onClick={() => intent("removeStaged", { index })}
                 >
                   <X size={12} aria-hidden="true" />
@@ -65,8 +66,8 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
           <button
             type="button"
             class={`icon-button ${styles.composerAttach}`}
-            title="Attach files"
-            aria-label="Attach files"
+            title={texts.composer.attachFiles}
+            aria-label={texts.composer.attachFiles}
             disabled={composer.busy}
             onClick={() => intent("attach")}
           >
@@ -76,8 +77,8 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
             ref={box}
             class="composer-input"
             rows={1}
-            aria-label="Message"
-            placeholder="Message Tavrel... (drag files here)"
+            aria-label={texts.composer.message}
+            placeholder={texts.composer.messagePlaceholder}
             disabled={composer.sending}
             value={text}
             onInput={(event) => {
@@ -94,8 +95,8 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
             <button
               type="button"
               class={`button primary ${styles.composerSend}`}
-              title="Stop"
-              aria-label="Stop"
+              title={texts.composer.stop}
+              aria-label={texts.composer.stop}
               onClick={() => intent("stop")}
             >
               <Square size={16} aria-hidden="true" />
@@ -104,8 +105,8 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
             <button
               type="button"
               class={`button primary ${styles.composerSend}`}
-              title="Send"
-              aria-label="Send"
+              title={texts.common.send}
+              aria-label={texts.common.send}
               disabled={!composer.canSend}
               onClick={() => intent("send")}
             >
@@ -113,7 +114,7 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
             </button>
           )}
         </div>
-        <p class={styles.composerNote}>Answers come from your live workspace. External actions require approval.</p>
+        <p class={styles.composerNote}>{texts.composer.note}</p>
       </div>
     </footer>
   );

@@ -5,6 +5,7 @@ import type { DatasetCardView } from "./ChatStates";
 import { useChatIntent } from "./useChatIntent";
 import { classes } from "../../ui/classes";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 // Field chips shown before the "+n more" toggle.
 const collapsedFields = 12;
@@ -45,7 +46,7 @@ export function DatasetCard({ card }: { card: DatasetCardView }) {
       {card.knowledgeError && <p class={styles.datasetWarning}>{card.knowledgeError}</p>}
       {card.fields.length > 0 && (
         <div class="dataset-fields">
-          <p class={styles.datasetLabel}>Fields — click to ask</p>
+          <p class={styles.datasetLabel}>{texts.datasetCard.fieldsLabel}</p>
           <div class={styles.fieldChips}>
             {fields.map((field, index) => (
               <button
@@ -61,7 +62,7 @@ export function DatasetCard({ card }: { card: DatasetCardView }) {
             ))}
             {beyond > 0 && (
               <button type="button" class={classes(styles.fieldChip, styles.more)} aria-expanded={allFields} onClick={() => setAllFields(!allFields)}>
-                {allFields ? "Show fewer" : `+${beyond} more`}
+                {allFields ? texts.datasetCard.showFewerFields : texts.datasetCard.moreFields(beyond)}
               </button>
             )}
           </div>
@@ -69,14 +70,14 @@ export function DatasetCard({ card }: { card: DatasetCardView }) {
       )}
       <div class={styles.datasetActions}>
         <button type="button" class={`button ${styles.small}`} onClick={() => ask(card.summariseQuestion)}>
-          Summarise
+          {texts.datasetCard.summarise}
         </button>
         <button type="button" class={`button ${styles.small}`} onClick={() => ask(card.standsOutQuestion)}>
-          What stands out?
+          {texts.datasetCard.standsOut}
         </button>
         {card.preview && (
           <button type="button" class={`button ${styles.small}`} aria-expanded={previewShown} onClick={() => setPreviewShown(!previewShown)}>
-            {previewShown ? "Hide preview" : "Preview 5 rows"}
+            {previewShown ? texts.datasetCard.hidePreview : texts.datasetCard.showPreview}
           </button>
         )}
       </div>

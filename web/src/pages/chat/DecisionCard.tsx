@@ -5,6 +5,7 @@ import { isPlainEnter } from "./plainEnter";
 import { useChatIntent } from "./useChatIntent";
 import { classes } from "../../ui/classes";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 function optionClass(option: DecisionCardView["options"][number]): string {
   return classes(styles.decisionOption, option.cancel ? styles.cancel : option.suggested && styles.suggested);
@@ -25,13 +26,13 @@ export function DecisionCard({ card }: { card: DecisionCardView }) {
       <div class={styles.decisionHead}>
         <CircleHelp class={styles.decisionIcon} size={18} aria-hidden="true" />
         <h3 id="decision-heading" class={styles.decisionHeading}>
-          Needs your decision
+          {texts.decisionCard.heading}
         </h3>
         <button
           type="button"
           class={`icon-button ${styles.small}`}
-          title="Dismiss"
-          aria-label="Dismiss decision"
+          title={texts.common.dismiss}
+          aria-label={texts.decisionCard.dismiss}
           onClick={() => intent("dismissDecision")}
         >
           <X size={14} aria-hidden="true" />
@@ -61,8 +62,8 @@ export function DecisionCard({ card }: { card: DecisionCardView }) {
           <textarea
             class={`text-input ${styles.decisionReplyInput}`}
             rows={1}
-            placeholder="Or tell me what you'd prefer…"
-            aria-label="Answer in your own words"
+            placeholder={texts.decisionCard.replyPlaceholder}
+            aria-label={texts.decisionCard.replyLabel}
             value={reply}
             onInput={(event) => setReply(event.currentTarget.value)}
             onKeyDown={(event) => {
@@ -72,7 +73,7 @@ export function DecisionCard({ card }: { card: DecisionCardView }) {
             }}
           />
           <button type="button" class="button primary" disabled={card.disabled || !reply.trim()} onClick={sendReply}>
-            Reply
+            {texts.decisionCard.reply}
           </button>
         </div>
       )}

@@ -3,6 +3,7 @@ import { useEffect, useState } from "preact/hooks";
 import { registerDrop } from "../../bridge/BrowserRequests";
 import { useView } from "../../ui/ViewContext";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 function carriesFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer?.types ?? []).includes("Files");
@@ -61,8 +62,8 @@ export function DropOverlay() {
     <div class="drop-overlay" aria-hidden="true">
       <div class={styles.dropTarget}>
         <Paperclip size={32} />
-        <p class={styles.dropTitle}>Drop files to attach</p>
-        <p class={styles.dropHint}>CSV, Excel, PDF, images — up to 20 MB each</p>
+        <p class={styles.dropTitle}>{texts.dropOverlay.title}</p>
+        <p class={styles.dropHint}>{texts.dropOverlay.hint}</p>
       </div>
     </div>
   );

@@ -2,6 +2,7 @@ import { FileText, LoaderCircle, X } from "lucide-preact";
 import type { ImportChoiceView } from "./ChatStates";
 import { useChatIntent } from "./useChatIntent";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 type Choice = "analytics" | "knowledge" | "feed";
 
@@ -42,8 +43,8 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
             <button
               type="button"
               class={`icon-button ${styles.small}`}
-              title="Remove"
-              aria-label={`Remove ${file.name}`}
+              title={texts.common.remove}
+              aria-label={texts.common.removeFile(file.name)}
               disabled={card.busy}
               onClick={() => intent("importRemoveFile", { index })}
             >
@@ -54,7 +55,7 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
       </ul>
       {card.detectedFields && (
         <p class={styles.importFields}>
-          <span class={styles.importFieldsLabel}>Detected fields</span>
+          <span class={styles.importFieldsLabel}>{texts.importChoiceCard.detectedFields}</span>
           {card.detectedFields.names.map((name, index) => (
             <span key={index} class={styles.importFieldName}>
               {name}
@@ -64,9 +65,9 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
         </p>
       )}
       <div class={styles.importChoices}>
-        {card.showDataChoices && choice("analytics", "Analytics (queryable)")}
-        {card.showDataChoices && choice("feed", "Include in AI Feed")}
-        {choice("knowledge", "AI Knowledge")}
+        {card.showDataChoices && choice("analytics", texts.importChoiceCard.analytics)}
+        {card.showDataChoices && choice("feed", texts.importChoiceCard.feed)}
+        {choice("knowledge", texts.importChoiceCard.knowledge)}
       </div>
       {card.error && (
         <p class="form-error" role="alert">
@@ -79,11 +80,11 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
           {card.importLabel}
         </button>
         <button type="button" class="button" disabled={card.busy} onClick={() => intent("askWithoutSaving")}>
-          Ask about it without saving
+          {texts.importChoiceCard.askWithoutSaving}
         </button>
         {card.busy && (
           <button type="button" class="button" onClick={() => intent("importCancel")}>
-            Cancel import
+            {texts.importChoiceCard.cancelImport}
           </button>
         )}
       </div>

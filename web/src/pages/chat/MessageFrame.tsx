@@ -2,6 +2,7 @@ import { Bot, User } from "lucide-preact";
 import type { ComponentChildren } from "preact";
 import { classes } from "../../ui/classes";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 interface MessageFrameProps {
   role: "user" | "assistant";
@@ -24,7 +25,7 @@ export function MessageFrame({ role, error = false, name, actions, children }: M
       </span>
       <div class={styles.messageContent}>
         <div class="message-name">
-          <span>{name ?? (assistant ? "Tavrel" : "You")}</span>
+          <span>{name ?? (assistant ? texts.messageFrame.assistantName : texts.messageFrame.userName)}</span>
           {actions && <span class={styles.messageActions}>{actions}</span>}
         </div>
         {children}

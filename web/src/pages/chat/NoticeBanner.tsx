@@ -1,6 +1,7 @@
 import { TriangleAlert, X } from "lucide-preact";
 import { useChatIntent } from "./useChatIntent";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 /** The amber strip that shows the chat's notice until it is dismissed. */
 export function NoticeBanner({ notice }: { notice: string }) {
@@ -12,8 +13,8 @@ export function NoticeBanner({ notice }: { notice: string }) {
       <button
         type="button"
         class={`icon-button ${styles.small}`}
-        title="Dismiss"
-        aria-label="Dismiss"
+        title={texts.common.dismiss}
+        aria-label={texts.common.dismiss}
         onClick={() => intent("dismissNotice")}
       >
         <X size={14} aria-hidden="true" />

@@ -3,6 +3,7 @@ import { useState } from "preact/hooks";
 import { CellTable } from "./CellTable";
 import type { RichView } from "./ChatStates";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 // A table shows this many rows until the user expands it.
 const collapsedRows = 5;
@@ -20,7 +21,7 @@ function RichTable({ table }: { table: RichTableView }) {
         <span class={styles.richBlockTitle}>{table.title}</span>
         {hidden > 0 && (
           <button type="button" class={styles.richToggle} aria-expanded={expanded} onClick={() => setExpanded(!expanded)}>
-            {expanded ? "Show less" : `${hidden} more`}
+            {expanded ? texts.richResponse.showLess : texts.richResponse.moreRows(hidden)}
             {expanded ? <ChevronUp size={14} aria-hidden="true" /> : <ChevronDown size={14} aria-hidden="true" />}
           </button>
         )}

@@ -3,6 +3,7 @@ import type { WorkingRowView } from "./ChatStates";
 import { MessageFrame } from "./MessageFrame";
 import { classes } from "../../ui/classes";
 import styles from "./ChatPage.module.css";
+import { texts } from "../../ui/texts";
 
 const toneClass: Record<WorkingRowView["findings"][number]["tone"], string | undefined> = {
   high: styles.toneHigh,
@@ -17,7 +18,7 @@ export function WorkingRow({ working }: { working: WorkingRowView }) {
       <div class="working-row">
         {working.capabilities && <p class={styles.workingCapabilities}>{working.capabilities}</p>}
         {working.progress.length > 0 && (
-          <ul class={styles.toolProgress} aria-label="Tool progress">
+          <ul class={styles.toolProgress} aria-label={texts.workingRow.toolProgress}>
             {working.progress.map((entry, index) => (
               <li key={index} class={entry.muted ? styles.muted : undefined}>
                 <span
@@ -33,7 +34,7 @@ export function WorkingRow({ working }: { working: WorkingRowView }) {
           </ul>
         )}
         {working.findings.length > 0 && (
-          <ul class={styles.findingChips} aria-label="Findings">
+          <ul class={styles.findingChips} aria-label={texts.workingRow.findings}>
             {working.findings.map((finding, index) => (
               <li key={index} class={classes(styles.findingChip, toneClass[finding.tone])} title={finding.title}>
                 {finding.title}

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { useSlice, useView } from "../../ui/ViewContext";
 import styles from "../AccountEntry.module.css";
 import { classes } from "../../ui/classes";
+import { texts } from "../../ui/texts";
 
 /** Draws the "page.onboarding" slice. */
 export function OnboardingPage() {
@@ -21,7 +22,7 @@ export function OnboardingPage() {
       <div class={classes(styles.entryColumn, styles.onboarding)}>
         <header class={styles.entryBrand}>
           <img src="/logo.png" width={48} height={48} alt="" />
-          <h1>Tavrel Agent</h1>
+          <h1>{texts.common.productName}</h1>
         </header>
         <section class="card">
           {page.step === 1 ? (
@@ -32,19 +33,19 @@ export function OnboardingPage() {
                 view.intent("onboarding", "continue", { companyName });
               }}
             >
-              <h2 class="card-title">What's your company name?</h2>
-              <p class="card-text">We'll create your organization and workspace</p>
+              <h2 class="card-title">{texts.onboarding.companyNameTitle}</h2>
+              <p class="card-text">{texts.onboarding.companyNameText}</p>
               <input
                 class="text-input"
                 type="text"
-                aria-label="Company name"
-                placeholder="Acme Corp"
+                aria-label={texts.onboarding.companyName}
+                placeholder={texts.onboarding.companyNamePlaceholder}
                 value={companyName}
                 ref={field}
                 onInput={(event) => setCompanyName(event.currentTarget.value)}
               />
               <button type="submit" class="button primary full" disabled={!companyName.trim()}>
-                Continue
+                {texts.onboarding.continue}
                 <ArrowRight size={16} aria-hidden="true" />
               </button>
             </form>
@@ -56,12 +57,12 @@ export function OnboardingPage() {
                 view.intent("onboarding", "getStarted", { description });
               }}
             >
-              <h2 class="card-title">Tell me what your company does</h2>
-              <p class="card-text">This helps Tavrel understand your business context</p>
+              <h2 class="card-title">{texts.onboarding.descriptionTitle}</h2>
+              <p class="card-text">{texts.onboarding.descriptionText}</p>
               <textarea
                 class={`text-input ${styles.description}`}
-                aria-label="What your company does"
-                placeholder="We manufacture widgets and sell them online..."
+                aria-label={texts.onboarding.description}
+                placeholder={texts.onboarding.descriptionPlaceholder}
                 value={description}
                 ref={field}
                 onInput={(event) => setDescription(event.currentTarget.value)}

@@ -4,6 +4,7 @@ import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { classes } from "../../ui/classes";
 import styles from "./RegistrationPage.module.css";
+import { texts } from "../../ui/texts";
 
 // The answer box grows with its text up to 10rem.
 function fitHeight(box: HTMLTextAreaElement | null): void {
@@ -50,7 +51,7 @@ export function RegistrationPage() {
   const inputProps = {
     ref: answerBox,
     class: styles.answerInput,
-    "aria-label": "Your answer",
+    "aria-label": texts.registration.answer,
     placeholder: page.input.placeholder,
     disabled: page.input.disabled,
     value: answer,
@@ -61,13 +62,13 @@ export function RegistrationPage() {
   return (
     <div class={styles.registration}>
       <header class={styles.registrationHead}>
-        <a class="icon-button" href="#/auth" title="Back to sign in" aria-label="Back to sign in">
+        <a class="icon-button" href="#/auth" title={texts.registration.backToSignIn} aria-label={texts.registration.backToSignIn}>
           <ArrowLeft size={18} aria-hidden="true" />
         </a>
         <img src="/logo.png" width={32} height={32} alt="" />
         <div>
-          <h1 class={styles.registrationTitle}>Create your account with Tavrel Agent</h1>
-          <p class={styles.registrationSubtitle}>Chat only — no forms. Your workspace is created as we talk.</p>
+          <h1 class={styles.registrationTitle}>{texts.registration.title}</h1>
+          <p class={styles.registrationSubtitle}>{texts.registration.subtitle}</p>
         </div>
       </header>
       <div class={styles.conversation}>
@@ -79,18 +80,18 @@ export function RegistrationPage() {
           ))}
           {page.busy && (
             <p class={styles.working} role="status">
-              <LoaderCircle class="spin" size={14} aria-hidden="true" /> Working…
+              <LoaderCircle class="spin" size={14} aria-hidden="true" /> {texts.registration.working}
             </p>
           )}
           {finished && (
             <div class={styles.readyBox} role="status">
               <p class={styles.readyTitle}>
-                <ShieldCheck size={16} aria-hidden="true" /> Account ready for {finished.organisationName}
+                <ShieldCheck size={16} aria-hidden="true" /> {texts.registration.accountReady(finished.organisationName)}
               </p>
               <p class={styles.readyText}>
-                Signing you in as {finished.email}… If nothing happens,{" "}
+                {texts.registration.signingIn(finished.email)}{" "}
                 <a class="link-button" href="#/auth">
-                  sign in here
+                  {texts.registration.signInHere}
                 </a>
                 .
               </p>
@@ -121,17 +122,17 @@ export function RegistrationPage() {
             <button
               type="submit"
               class={`button primary ${styles.send}`}
-              title="Send"
-              aria-label="Send"
+              title={texts.common.send}
+              aria-label={texts.common.send}
               disabled={page.busy || !answer.trim() || Boolean(finished)}
             >
               <ArrowUp size={18} aria-hidden="true" />
             </button>
           </form>
           <p class={styles.answerNote}>
-            By continuing you agree to the Tavrel terms. Prefer a form?{" "}
+            {texts.registration.terms}{" "}
             <a class="link-button" href="#/auth">
-              Sign up manually
+              {texts.registration.signUpManually}
             </a>
           </p>
         </div>
@@ -141,9 +142,9 @@ export function RegistrationPage() {
           <div class={`card ${styles.checkCard}`} role="dialog" aria-modal="true" aria-labelledby="check-title">
             <ShieldCheck class="check-icon" size={32} aria-hidden="true" />
             <h2 id="check-title" class="card-title">
-              Verify you're human
+              {texts.humanCheck.title}
             </h2>
-            <p class="card-text">Complete the quick check to start creating your account with Tavrel Agent.</p>
+            <p class="card-text">{texts.registration.humanCheckText}</p>
             <div class="human-check-slot">
               <HumanCheckWidget page="registration" check={page.humanCheck} />
             </div>
@@ -153,7 +154,7 @@ export function RegistrationPage() {
               </p>
             )}
             <a class="link-button" href="#/auth">
-              Prefer to sign in instead?
+              {texts.registration.preferSignIn}
             </a>
           </div>
         </div>

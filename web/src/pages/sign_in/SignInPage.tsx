@@ -4,6 +4,7 @@ import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
 import styles from "../AccountEntry.module.css";
 import { classes } from "../../ui/classes";
+import { texts } from "../../ui/texts";
 
 interface FieldProps {
   label: string;
@@ -51,7 +52,7 @@ export function SignInPage() {
       <div class={classes(styles.entryColumn, styles.signIn)}>
         <header class={styles.entryBrand}>
           <img src="/logo.png" width={48} height={48} alt="" />
-          <h1>Tavrel Agent</h1>
+          <h1>{texts.common.productName}</h1>
         </header>
         <section class="card">
           <div class={styles.cardHead}>
@@ -61,7 +62,7 @@ export function SignInPage() {
           {creating && (
             <a class="button highlight full" href="#/register">
               <Sparkles size={16} aria-hidden="true" />
-              Create my account with Tavrel Agent
+              {texts.signIn.createWithAgent}
             </a>
           )}
           <form
@@ -74,40 +75,40 @@ export function SignInPage() {
             {creating && (
               <>
                 <Field
-                  label="Name"
+                  label={texts.signIn.name}
                   icon={User}
                   type="text"
                   name="name"
                   value={form.name}
-                  placeholder="Your name"
+                  placeholder={texts.signIn.namePlaceholder}
                   autoComplete="name"
                   onInput={set("name")}
                 />
                 <Field
-                  label="Organisation / client"
+                  label={texts.signIn.organisation}
                   icon={Building2}
                   type="text"
                   name="organisation"
                   value={form.organisation}
-                  placeholder="Acme Corp"
+                  placeholder={texts.signIn.organisationPlaceholder}
                   autoComplete="organization"
                   onInput={set("organisation")}
                 />
               </>
             )}
             <Field
-              label="Email"
+              label={texts.signIn.email}
               icon={Mail}
               type="email"
               name="email"
               value={form.email}
-              placeholder="you@company.com"
+              placeholder={texts.signIn.emailPlaceholder}
               required
               autoComplete="email"
               onInput={set("email")}
             />
             <Field
-              label="Password"
+              label={texts.signIn.password}
               icon={Lock}
               type="password"
               name="password"
