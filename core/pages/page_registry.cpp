@@ -1,6 +1,7 @@
 #include "core/pages/page_registry.hpp"
 
 #include "core/pages/chat/chat_page.hpp"
+#include "core/pages/integrations/integrations_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
@@ -24,7 +25,15 @@ constexpr std::array kPages{
     PageEntry{"history", {"/sessions", {}}, true, "History", "history", false, nullptr},
     PageEntry{"data", {"/data", {}}, true, "Data", "database", false, nullptr},
     PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},
-    PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
+    PageEntry{"integrations",
+              {"/integrations", {}},
+              true,
+              "Integrations",
+              "plug",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<IntegrationsPage>(context);
+              }},
     PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
     PageEntry{"settings", {"/settings", {}}, true, "Settings", "settings", false, nullptr},
     PageEntry{"signIn",
