@@ -20,8 +20,9 @@ Task<std::vector<ViewFile>> PageHarness::takeDroppedFiles(std::uint64_t dropId) 
 }
 
 Task<json> PageHarness::askView(std::string kind, json args) {
+  const auto answer = answers.find(kind);
   requests.emplace_back(std::move(kind), std::move(args));
-  co_return json();
+  co_return answer == answers.end() ? json() : answer->second;
 }
 
 const json& PageHarness::slice(const std::string& name) const {

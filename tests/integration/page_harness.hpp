@@ -33,7 +33,7 @@ class PageHarness final : public PageContext {
   // The user picks `chosen`; the drops the view holds are `drops`.
   Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {}) override;
   Task<std::vector<ViewFile>> takeDroppedFiles(std::uint64_t dropId) override;
-  // Recorded in `requests`; answered with null.
+  // Recorded in `requests`; answered with `answers[kind]`, null when there is none.
   Task<json> askView(std::string kind, json args) override;
   bool humanVerifiedInSession() const override { return sessionVerified; }
   ConversationCache& conversationCache() override { return app_.conversationCache(); }
@@ -48,6 +48,7 @@ class PageHarness final : public PageContext {
   std::vector<ViewFile> chosen;
   std::map<std::uint64_t, std::vector<ViewFile>> drops;
   std::vector<std::pair<std::string, json>> requests;  // kind, args
+  std::map<std::string, json> answers;                 // by kind
 
  private:
   App& app_;
