@@ -5,6 +5,7 @@
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
+#include "core/pages/reports/reports_page.hpp"
 #include "core/pages/routes.hpp"
 #include "core/pages/sign_in/sign_in_page.hpp"
 
@@ -34,7 +35,15 @@ constexpr std::array kPages{
               [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
                 return std::make_unique<IntegrationsPage>(context);
               }},
-    PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
+    PageEntry{"reports",
+              {"/reports", {}},
+              true,
+              "Reports",
+              "file-text",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<ReportsPage>(context);
+              }},
     PageEntry{"settings", {"/settings", {}}, true, "Settings", "settings", false, nullptr},
     PageEntry{"signIn",
               {"/auth", {}},

@@ -5,6 +5,7 @@
 
 #include "core/base/date_time_text.hpp"
 #include "core/base/number_text.hpp"
+#include "core/chat/answer/value_text.hpp"
 #include "core/chat/csv/white_space.hpp"
 #include "core/chat/stream/epoch_seconds.hpp"
 
@@ -25,14 +26,6 @@ const json& resultsOf(const json& response) {
   static const json none = json::array();
   const auto* results = firstPresent(response, {"results"});
   return results && results->is_array() ? *results : none;
-}
-
-// A value of an answer as the texts show it: a text as it stands, a number in its plain form.
-std::string shownValue(const json* value) {
-  if (!value) return "";
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number()) return plainNumberText(value->get<double>());
-  return toJsonText(*value);
 }
 
 }  // namespace
@@ -160,9 +153,8 @@ std::string testResultText(const json& response) {
   for (const auto& result : results) {
     if (!first) text += " · ";
     first = false;
-    text += shownValue(firstPresent(result, {"endpoint"})) + ": " +
-            shownValue(firstPresent(result, {"rows"})) + " sample rows, " +
-            shownValue(firstPresent(result, {"elapsedMs"})) + "ms";
+    text += firstNonEmptyText(result, {"endpoint"}) + ": " + firstNonEmptyText(result, {"rows"}) +
+            " sample rows, " + firstNonEmptyText(result, {"elapsedMs"}) + "ms";
   }
   return text;
 }
@@ -173,8 +165,7 @@ FetchOutcome fetchOutcome(const json& response) {
   for (const auto& result : resultsOf(response)) {
     stored += numberOf(result, "stored", 0);
     const auto* ok = firstPresent(result, {"ok"});
-    if (!(ok && ok->is_boolean() && ok->get<bool>()))
-      errors.push_back(shownValue(firstPresent(result, {"error"})));
+    if (!(ok && ok->is_boolean() && ok->get<bool>())) errors.push_back(firstNonEmptyText(result, {"error"}));
   }
   FetchOutcome outcome{errors.empty(), "Fetched and stored " + plainNumberText(stored) + " record(s)"};
   if (errors.empty()) {
@@ -213,7 +204,7 @@ void applyFetch(IntegrationEntry& entry, const json& response, const std::string
     endpoint["lastSyncStatus"] = ok ? "success" : "error";
     const auto* error = firstPresent(*result, {"error"});
     endpoint["lastSyncMessage"] =
-        error ? shownValue(error) : "Stored " + plainNumberText(numberOf(*result, "stored", 0)) + " records";
+        error ? valueText(*error) : "Stored " + plainNumberText(numberOf(*result, "stored", 0)) + " records";
   }
 }
 

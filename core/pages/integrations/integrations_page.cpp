@@ -329,14 +329,7 @@ Task<void> IntegrationsPage::toggleEntry(PageTasks::Ticket ticket, std::string i
 }
 
 Task<void> IntegrationsPage::deleteEntry(PageTasks::Ticket ticket, std::string id) {
-  bool yes = false;
-  try {
-    json question{{"message", deleteQuestion(*entryOf(id))}};
-    const auto answer = co_await context_.askView("confirm", std::move(question));
-    yes = answer.is_boolean() && answer.get<bool>();
-  } catch (const std::exception&) {
-    // A question the view could not ask is not a yes.
-  }
+  const bool yes = co_await context_.confirm(deleteQuestion(*entryOf(id)));
   if (!ticket.current() || !yes || !entryOf(id)) co_return;
   startAction(id, false);
   std::string name;
