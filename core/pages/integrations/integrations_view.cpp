@@ -72,6 +72,7 @@ json editorView(const IntegrationsState& state, const IntegrationEntry& copy) {
   }
   const auto enabled = copy.find("enabled");
   json out{
+      {"id", textOf(copy, "id")},
       {"title", placeOf(state.list, textOf(copy, "id")) ? "Edit integration" : "New integration"},
       {"closeText", "Close"},
       {"fields", std::move(fields)},
