@@ -29,8 +29,10 @@ function useIntegrationsIntent(): Send {
 function Field({ field, keyPrefix, onChange }: { field: EditorField; keyPrefix: string; onChange: (value: string) => void }) {
   const id = `${keyPrefix}-${field.field}`;
   return (
-    <label class={styles.field} for={id}>
-      <span class={styles.fieldLabel}>{field.label}</span>
+    <div class={styles.field}>
+      <label class={styles.fieldLabel} for={id}>
+        {field.label}
+      </label>
       {field.kind === "select" ? (
         <select id={id} class="text-input" value={field.value} onChange={(event) => onChange(event.currentTarget.value)}>
           {field.options?.map((option) => (
@@ -50,7 +52,7 @@ function Field({ field, keyPrefix, onChange }: { field: EditorField; keyPrefix: 
           onInput={(event) => onChange(event.currentTarget.value)}
         />
       )}
-    </label>
+    </div>
   );
 }
 

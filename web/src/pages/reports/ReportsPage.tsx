@@ -91,7 +91,13 @@ function Viewer({ viewer, send }: { viewer: ReportViewer; send: Send }) {
           </button>
         </header>
         {/* The only HTML the page inserts: the core renders the Markdown and removes raw HTML and unsafe links. */}
-        <div class={`markdown ${styles.viewerBody}`} dangerouslySetInnerHTML={{ __html: viewer.html }} />
+        <div
+          class={`markdown ${styles.viewerBody}`}
+          role="region"
+          aria-label={viewer.title}
+          tabIndex={0}
+          dangerouslySetInnerHTML={{ __html: viewer.html }}
+        />
       </div>
     </div>
   );
