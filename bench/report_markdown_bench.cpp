@@ -63,6 +63,21 @@ void OpenViewerOnOneMegabyte(benchmark::State& state) {
 }
 BENCHMARK(OpenViewerOnOneMegabyte)->Unit(benchmark::kMillisecond);
 
+// What the viewer's first paint waits for in the core: the first 32 KB rendered and the state built.
+void FirstPaintOfOneMegabyte(benchmark::State& state) {
+  std::string markdown = "# Large\n\n";
+  while (markdown.size() < 1024 * 1024) markdown += "A line of the large report, with **bold** text.\n\n";
+  tavrel::ReportsState reports;
+  reports.reports.push_back({"r1", "Large", "Q3", markdown, "2026-10-01T10:00:00.000Z", false});
+  reports.open = "r1";
+  const auto cut = markdown.rfind("\n\n", 32 * 1024);
+  for (auto _ : state) {
+    reports.openHtml = tavrel::renderMarkdown(std::string_view(markdown).substr(0, cut));
+    benchmark::DoNotOptimize(tavrel::reportsView(reports, "en-US").dump());
+  }
+}
+BENCHMARK(FirstPaintOfOneMegabyte)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -23,6 +23,15 @@ class OlderReportsUnreadable : public std::runtime_error {
       : std::runtime_error("The saved reports could not be read, so they were left unchanged.") {}
 };
 
+// A long report opens with its first paragraphs, cut where a blank line ends one.
+constexpr std::size_t kFirstPaintBytes = 32 * 1024;
+
+std::string_view firstPaintPart(std::string_view content) {
+  if (content.size() <= kFirstPaintBytes) return content;
+  const auto cut = content.rfind("\n\n", kFirstPaintBytes);
+  return content.substr(0, cut == std::string_view::npos || cut == 0 ? kFirstPaintBytes : cut);
+}
+
 }  // namespace
 
 ReportsPage::ReportsPage(PageContext& context)
@@ -58,6 +67,18 @@ void ReportsPage::view(const json& args) {
   const auto* report = reportOf(stringField(args, "id").value_or(""));
   if (!report) return;
   state_.open = report->id;
+  const auto opening = firstPaintPart(report->content);
+  state_.openHtml = renderMarkdown(opening);
+  publish();
+  if (opening.size() < report->content.size()) tasks_.spawn(renderWhole(tasks_.ticket(), report->id));
+}
+
+Task<void> ReportsPage::renderWhole(PageTasks::Ticket ticket, std::string id) {
+  // The opening goes out first; the whole report follows on a later turn.
+  co_await asio::post(context_.executor(), asio::use_awaitable);
+  if (!ticket.current() || state_.open != id) co_return;
+  const auto* report = reportOf(id);
+  if (!report) co_return;
   state_.openHtml = renderMarkdown(report->content);
   publish();
 }

@@ -99,7 +99,8 @@ TEST_F(ReportsPageTest, TheViewerShowsTheRenderedReport) {
       {{{"title", "Q3 Sales Report"},
         {"period", "Q3"},
         {"report_json",
-         json{{"summary", "<script>alert(1)</script> [x](javascript:alert%281%29) <img src=x onerror=alert(1)>"},
+         json{{"summary",
+               "<script>alert(1)</script> [x](javascript:alert%281%29) <img src=x onerror=alert(1)>"},
               {"components", json::array({{{"type", "metric"}, {"title", "Revenue"}, {"value", 12}}})}}
              .dump()}}}));
   storeOlder(json::array());
@@ -116,6 +117,24 @@ TEST_F(ReportsPageTest, TheViewerShowsTheRenderedReport) {
   EXPECT_EQ(html.find("<img"), std::string::npos) << html;
   intent("closeViewer");
   EXPECT_TRUE(view()["viewer"].is_null());
+}
+
+TEST_F(ReportsPageTest, ALongReportOpensWithItsFirstParagraphsThenWhole) {
+  std::string content = "# Long\n\n";
+  int paragraphs = 0;
+  while (content.size() < 200 * 1024)
+    content += "Paragraph " + std::to_string(paragraphs++) + " of the report.\n\n";
+  const auto last = "Paragraph " + std::to_string(paragraphs - 1) + " of";
+  const auto ids = seedReports(json::array({{{"title", "Long"}, {"report_json", content}}}));
+  storeOlder(json::array());
+  open();
+  page->onIntent("view", {{"id", ids[0]}});
+  const auto opening = view()["viewer"]["html"].get<std::string>();
+  EXPECT_NE(opening.find("<h1>Long</h1>"), std::string::npos);
+  EXPECT_EQ(opening.find(last), std::string::npos);
+  ASSERT_TRUE(runUntil(
+      io, [&] { return view()["viewer"]["html"].get<std::string>().find(last) != std::string::npos; }));
+  intent("closeViewer");
 }
 
 TEST_F(ReportsPageTest, DeletingAnOlderEntryRewritesOnlyItsList) {
