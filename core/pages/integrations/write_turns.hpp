@@ -12,7 +12,10 @@ namespace tavrel {
 // given up when that goes, even when its page went before it.
 class WriteTurns {
   struct Line {
-    explicit Line(const asio::any_io_executor& executor) : wake(executor) {}
+    // Never expires: waiters are woken by cancelling their waits, and re-arming it would cancel
+    // the other waiters' too.
+    explicit Line(const asio::any_io_executor& executor)
+        : wake(executor, asio::steady_timer::time_point::max()) {}
     asio::steady_timer wake;
     bool taken = false;
   };
@@ -39,7 +42,6 @@ class WriteTurns {
   Task<Turn> next() {
     auto line = line_;
     while (line->taken) {
-      line->wake.expires_at(asio::steady_timer::time_point::max());
       boost::system::error_code ec;
       co_await line->wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       auto state = co_await asio::this_coro::cancellation_state;
