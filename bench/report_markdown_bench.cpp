@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 #include "core/pages/reports/report_markdown.hpp"
 #include "core/pages/reports/reports_view.hpp"
 

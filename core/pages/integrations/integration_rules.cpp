@@ -5,8 +5,8 @@
 
 #include "core/base/date_time_text.hpp"
 #include "core/base/number_text.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/answer/value_text.hpp"
-#include "core/chat/csv/white_space.hpp"
 #include "core/chat/stream/epoch_seconds.hpp"
 
 namespace tavrel {

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "core/base/shown_failure.hpp"
 #include "core/pages/integrations/integration_rules.hpp"
 #include "core/platform/iso_time.hpp"
+#include "core/services/failure_text.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/url_encoding.hpp"
 
@@ -12,11 +14,6 @@ namespace {
 
 std::string textArg(const json& args, std::string_view name) {
   return stringField(args, name).value_or("");
-}
-
-std::string messageOr(const std::exception& failure, std::string_view fallback) {
-  std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
 }
 
 // The fields of the editor a text may be typed into, and its check boxes.
@@ -236,7 +233,7 @@ Task<void> IntegrationsPage::load(PageTasks::Ticket ticket) {
     state_.list = withEndpointLists(std::move(list));
     listRead_ = found || !unreadable;
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to load integrations");
+    failure = failureText(e, "Failed to load integrations");
   }
   if (!ticket.current()) co_return;
   if (failure) state_.error = *failure;
@@ -247,7 +244,7 @@ Task<void> IntegrationsPage::load(PageTasks::Ticket ticket) {
 Task<bool> IntegrationsPage::commit(PageTasks::Ticket ticket, ListChange change) {
   auto turn = co_await writeTurns_.next();
   if (!ticket.current()) co_return false;
-  if (userId_.empty()) throw std::runtime_error("Not signed in");
+  if (userId_.empty()) throw ShownFailure("Not signed in");
   if (!listRead_) throw IntegrationsConfigUnreadable();
   auto list = state_.list;
   if (!change(list)) co_return false;
@@ -281,7 +278,7 @@ Task<void> IntegrationsPage::saveEntry(PageTasks::Ticket ticket, IntegrationEntr
     };
     co_await commit(ticket, std::move(change));
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to save the integration");
+    failure = failureText(e, "Failed to save the integration");
   }
   if (!ticket.current()) co_return;
   state_.saving = false;
@@ -315,7 +312,7 @@ Task<void> IntegrationsPage::toggleEntry(PageTasks::Ticket ticket, std::string i
     };
     changed = co_await commit(ticket, std::move(change));
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to update the integration");
+    failure = failureText(e, "Failed to update the integration");
   }
   if (!ticket.current()) co_return;
   if (failure) state_.error = *failure;
@@ -345,7 +342,7 @@ Task<void> IntegrationsPage::deleteEntry(PageTasks::Ticket ticket, std::string i
     };
     changed = co_await commit(ticket, std::move(change));
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to delete the integration");
+    failure = failureText(e, "Failed to delete the integration");
   }
   if (!ticket.current()) co_return;
   if (failure) state_.error = *failure;
@@ -367,7 +364,7 @@ Task<void> IntegrationsPage::testEntry(PageTasks::Ticket ticket, std::string id)
     result.text = testResultText(response);
   } catch (const std::exception& e) {
     result.success = false;
-    result.text = messageOr(e, "Connection test failed");
+    result.text = failureText(e, "Connection test failed");
   }
   if (!ticket.current()) co_return;
   state_.result = std::move(result);
@@ -392,7 +389,7 @@ Task<void> IntegrationsPage::fetchEntry(PageTasks::Ticket ticket, std::string id
     co_await commit(ticket, std::move(change));
     result = IntegrationActionResult{id, outcome.success, outcome.text};
   } catch (const std::exception& e) {
-    result = IntegrationActionResult{id, false, messageOr(e, "Integration sync failed")};
+    result = IntegrationActionResult{id, false, failureText(e, "Integration sync failed")};
   }
   if (!ticket.current()) co_return;
   state_.result = std::move(result);
@@ -423,7 +420,7 @@ Task<void> IntegrationsPage::syncEntry(PageTasks::Ticket ticket, std::string id)
     };
     changed = co_await commit(ticket, std::move(change));
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Sync failed");
+    failure = failureText(e, "Sync failed");
   }
   if (!ticket.current()) co_return;
   if (failure) state_.result = IntegrationActionResult{id, false, *failure};

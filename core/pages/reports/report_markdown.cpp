@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "core/base/utf8_text.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/answer/value_text.hpp"
-#include "core/chat/csv/utf8_text.hpp"
-#include "core/chat/csv/white_space.hpp"
 
 namespace tavrel {
 namespace {

@@ -2,25 +2,22 @@
 
 #include <array>
 
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/base/shown_failure.hpp"
+#include "core/markdown/markdown_html.hpp"
 #include "core/pages/reports/report_markdown.hpp"
 #include "core/platform/iso_time.hpp"
+#include "core/services/failure_text.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
 namespace {
 
-std::string messageOr(const std::exception& failure, std::string_view fallback) {
-  std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
-}
-
 // The older list holds something that is not a list: it is not rewritten.
-class OlderReportsUnreadable : public std::runtime_error {
+class OlderReportsUnreadable : public ShownFailure {
  public:
   OlderReportsUnreadable()
-      : std::runtime_error("The saved reports could not be read, so they were left unchanged.") {}
+      : ShownFailure("The saved reports could not be read, so they were left unchanged.") {}
 };
 
 // A long report opens with its first paragraphs, cut where a blank line ends one.
@@ -110,7 +107,7 @@ Task<void> ReportsPage::load(PageTasks::Ticket ticket) {
     auto& identity = context_.identity();
     const auto userId = co_await identity.currentUserId();
     if (!ticket.current()) co_return;
-    if (userId.empty()) throw std::runtime_error("Sign in to view your reports.");
+    if (userId.empty()) throw ShownFailure("Sign in to view your reports.");
     const auto organisationId = co_await identity.organisationIdOf();
     if (!ticket.current()) co_return;
     std::vector<std::pair<std::string, std::string>> query{{"userId", userId}};
@@ -134,7 +131,7 @@ Task<void> ReportsPage::load(PageTasks::Ticket ticket) {
     sortNewestFirst(reports);
     state_.reports = std::move(reports);
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to load reports");
+    failure = failureText(e, "Failed to load reports");
   }
   if (!ticket.current()) co_return;
   if (failure) state_.error = *failure;
@@ -147,7 +144,7 @@ Task<void> ReportsPage::exportReport(PageTasks::Ticket ticket, std::string fileN
   try {
     co_await context_.saveTextFile(std::move(fileName), std::move(text));
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Could not save the file");
+    failure = failureText(e, "Could not save the file");
   }
   if (!ticket.current() || !failure) co_return;
   state_.error = *failure;
@@ -157,7 +154,7 @@ Task<void> ReportsPage::exportReport(PageTasks::Ticket ticket, std::string fileN
 Task<void> ReportsPage::deleteOlderEntry(const std::string& id) {
   auto& identity = context_.identity();
   const auto userId = co_await identity.currentUserId();
-  if (userId.empty()) throw std::runtime_error("Sign in to delete this report.");
+  if (userId.empty()) throw ShownFailure("Sign in to delete this report.");
   const auto organisationId = co_await identity.organisationIdOf(userId);
   SettingScope scope{userId, organisationId};
   auto readScope = scope;
@@ -180,7 +177,7 @@ Task<void> ReportsPage::deleteReport(PageTasks::Ticket ticket, ReportEntry repor
     else
       co_await context_.api().apiDelete("/reports/" + percentEncode(report.id));
   } catch (const std::exception& e) {
-    failure = messageOr(e, "Failed to delete the report");
+    failure = failureText(e, "Failed to delete the report");
   }
   if (!ticket.current()) co_return;
   state_.busy.erase(report.id);

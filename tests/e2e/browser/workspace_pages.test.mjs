@@ -13,6 +13,7 @@ import {
   sandboxControl,
   signIn,
   signOut,
+  slicesMatchTheView,
   startServices,
 } from "./services.mjs";
 
@@ -187,3 +188,5 @@ test("reports: hostile content renders inert and exports unchanged", async () =>
   });
   assert.deepEqual(errors, []);
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

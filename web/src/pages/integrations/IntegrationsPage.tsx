@@ -13,16 +13,18 @@ import {
   X,
   XCircle,
 } from "lucide-preact";
+import type { IntentArgs, IntentName } from "../../bridge/contract";
+import { classes } from "../../ui/classes";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { WarningBanner } from "../../ui/WarningBanner";
 import type { EditorField, IntegrationCard, IntegrationEditor, IntegrationsPageState } from "./IntegrationsPageState";
 import styles from "./IntegrationsPage.module.css";
 
-type Send = (name: string, args?: Record<string, unknown>) => void;
+type Send = <N extends IntentName<"integrations">>(name: N, ...args: IntentArgs<"integrations", N>) => void;
 
 function useIntegrationsIntent(): Send {
   const view = useView();
-  return (name, args) => view.intent("integrations", name, args);
+  return (name, ...args) => view.intent("integrations", name, ...args);
 }
 
 /** One field of the editor; text is typed into the field itself and each change told to the core. */
@@ -58,7 +60,7 @@ function Field({ field, keyPrefix, onChange }: { field: EditorField; keyPrefix: 
 
 function Editor({ editor, send }: { editor: IntegrationEditor; send: Send }) {
   return (
-    <section class={`card ${styles.editor}`} aria-label={editor.title}>
+    <section class={classes("card", styles.editor)} aria-label={editor.title}>
       <header class={styles.editorHead}>
         <h2 class={styles.editorTitle}>{editor.title}</h2>
         <button
@@ -147,7 +149,7 @@ function Card({ card, page, send }: { card: IntegrationCard; page: IntegrationsP
     </button>
   );
   return (
-    <li class={`card ${styles.card}`}>
+    <li class={classes("card", styles.card)}>
       <div class={styles.cardHead}>
         <h2 class={styles.cardName}>{card.name}</h2>
         <span class={card.enabled ? styles.badgeOn : styles.badgeOff}>{card.badge}</span>
@@ -171,7 +173,7 @@ function Card({ card, page, send }: { card: IntegrationCard; page: IntegrationsP
         </button>
         <button
           type="button"
-          class={`icon-button ${styles.destructive}`}
+          class={classes("icon-button", styles.destructive)}
           title={buttons.delete.tip}
           aria-label={`${buttons.delete.tip} ${card.name}`}
           disabled={card.running}
@@ -205,14 +207,14 @@ function Card({ card, page, send }: { card: IntegrationCard; page: IntegrationsP
 
 /** Draws the "page.integrations" slice. */
 export function IntegrationsPage() {
-  const page = useSlice<IntegrationsPageState>("page.integrations");
+  const page = useSlice("page.integrations");
   const send = useIntegrationsIntent();
   if (!page) return null;
   return (
-    <section class={`page ${styles.page}`}>
+    <section class={classes("page", styles.page)}>
       <header class={styles.header}>
         <div>
-          <h1 class={`page-title ${styles.title}`}>
+          <h1 class={classes("page-title", styles.title)}>
             <DatabaseZap size={24} aria-hidden="true" />
             {page.title}
           </h1>
@@ -248,7 +250,7 @@ export function IntegrationsPage() {
           ))}
         </ul>
       )}
-      {page.emptyText && <p class={`card ${styles.empty}`}>{page.emptyText}</p>}
+      {page.emptyText && <p class={classes("card", styles.empty)}>{page.emptyText}</p>}
       <p class={styles.foot}>{page.footText}</p>
     </section>
   );

@@ -73,3 +73,25 @@ export interface IntegrationEditor {
   cancelText: string;
   saving: boolean;
 }
+
+/** The intents of the page "integrations". */
+export interface IntegrationsIntents {
+  refresh: Record<string, never>;
+  /** Opens the chat with the question that asks for help with a connection. */
+  askTavrel: Record<string, never>;
+  newIntegration: Record<string, never>;
+  edit: { id: string };
+  /** Close and Cancel: the working copy is discarded. */
+  closeEditor: Record<string, never>;
+  /** A field or check box of the working copy changed. */
+  setField: { field: string; value: string | boolean };
+  addEndpoint: Record<string, never>;
+  removeEndpoint: { endpointId: string };
+  setEndpointField: { endpointId: string; field: string; value: string };
+  save: Record<string, never>;
+  toggle: { id: string };
+  delete: { id: string };
+  test: { id: string };
+  fetch: { id: string };
+  sync: { id: string };
+}

@@ -1,15 +1,17 @@
 import { Bot, Download, Eye, FileText, Loader2, RefreshCw, Trash2, X } from "lucide-preact";
 import { useEffect, useRef } from "preact/hooks";
+import type { IntentArgs, IntentName } from "../../bridge/contract";
+import { classes } from "../../ui/classes";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { WarningBanner } from "../../ui/WarningBanner";
 import type { ReportCard, ReportViewer, ReportsPageState } from "./ReportsPageState";
 import styles from "./ReportsPage.module.css";
 
-type Send = (name: string, args?: Record<string, unknown>) => void;
+type Send = <N extends IntentName<"reports">>(name: N, ...args: IntentArgs<"reports", N>) => void;
 
 function Card({ card, tips, send }: { card: ReportCard; tips: ReportsPageState["tips"]; send: Send }) {
   return (
-    <li class={`card ${styles.card}`}>
+    <li class={classes("card", styles.card)}>
       <div class={styles.cardHead}>
         <div class={styles.cardTitles}>
           <h2 class={styles.cardTitle} title={card.title}>
@@ -38,7 +40,7 @@ function Card({ card, tips, send }: { card: ReportCard; tips: ReportsPageState["
           </button>
           <button
             type="button"
-            class={`icon-button ${styles.destructive}`}
+            class={classes("icon-button", styles.destructive)}
             title={tips.delete}
             aria-label={`${tips.delete} ${card.title}`}
             disabled={card.busy}
@@ -92,7 +94,7 @@ function Viewer({ viewer, send }: { viewer: ReportViewer; send: Send }) {
         </header>
         {/* The only HTML the page inserts: the core renders the Markdown and removes raw HTML and unsafe links. */}
         <div
-          class={`markdown ${styles.viewerBody}`}
+          class={classes("markdown", styles.viewerBody)}
           role="region"
           aria-label={viewer.title}
           tabIndex={0}
@@ -105,15 +107,15 @@ function Viewer({ viewer, send }: { viewer: ReportViewer; send: Send }) {
 
 /** Draws the "page.reports" slice. */
 export function ReportsPage() {
-  const page = useSlice<ReportsPageState>("page.reports");
+  const page = useSlice("page.reports");
   const view = useView();
   if (!page) return null;
-  const send: Send = (name, args) => view.intent("reports", name, args);
+  const send: Send = (name, ...args) => view.intent("reports", name, ...args);
   return (
-    <section class={`page ${styles.page}`}>
+    <section class={classes("page", styles.page)}>
       <header class={styles.header}>
         <div>
-          <h1 class={`page-title ${styles.title}`}>
+          <h1 class={classes("page-title", styles.title)}>
             <FileText size={24} aria-hidden="true" />
             {page.title}
           </h1>
@@ -138,7 +140,7 @@ export function ReportsPage() {
         </p>
       )}
       {page.empty && (
-        <div class={`card ${styles.empty}`}>
+        <div class={classes("card", styles.empty)}>
           <FileText size={32} aria-hidden="true" />
           <p class={styles.emptyTitle}>{page.empty.title}</p>
           <p class={styles.muted}>{page.empty.text}</p>

@@ -35,3 +35,15 @@ export interface ReportViewer {
   /** The report rendered by the core: safe HTML. */
   html: string;
 }
+
+/** The intents of the page "reports". */
+export interface ReportsIntents {
+  refresh: Record<string, never>;
+  /** "Create with Tavrel": the chat with the question that asks for a report. */
+  create: Record<string, never>;
+  view: { id: string };
+  closeViewer: Record<string, never>;
+  /** Saves the report's Markdown under its export file name. */
+  download: { id: string };
+  delete: { id: string };
+}
