@@ -3,6 +3,7 @@
 #include "sandbox/appwrite_ids.hpp"
 #include "sandbox/conversation_store.hpp"
 #include "sandbox/knowledge_store.hpp"
+#include "sandbox/report_store.hpp"
 #include "sandbox/workspace_records.hpp"
 
 namespace tavrel::sandbox {
@@ -65,14 +66,88 @@ void seedConversations(const SandboxServices& services, const UserRecord& user) 
   }
 }
 
+const Json& fullReport() {
+  static const Json report = {
+      {"title", "Q3 Sales Report"},
+      {"period", "July - September 2026"},
+      {"summary", "Revenue grew **12%** over the quarter, led by the North region."},
+      {"components",
+       Json::array({
+           {{"type", "metric"}, {"title", "Revenue"}, {"value", 128400}, {"description", "Up from 114,600"}},
+           {{"type", "metric"}, {"title", "Refunds"}, {"value", 0}},
+           {{"type", "text"},
+            {"title", "Overview"},
+            {"content", "Orders rose in every month of the quarter."}},
+           {{"type", "alert"}, {"message", "Stock of item A-17 runs out in 9 days."}},
+           {{"type", "status"}, {"title", "Data freshness"}, {"description", "All sources synced today."}},
+           {{"type", "table"},
+            {"title", "Top regions"},
+            {"columns", Json::array({"Region", "Orders", "Revenue"})},
+            {"rows", Json::array({{{"Region", "North"}, {"Orders", 412}, {"Revenue", 58200}},
+                                  {{"Region", "South"}, {"Orders", 301}, {"Revenue", 41800}},
+                                  {{"Region", "East | West"}, {"Orders", 198}, {"Revenue", 28400}}})}},
+       })},
+      {"insights", Json::array({"North leads revenue for the third quarter running.",
+                                {{"title", "Refunds stayed at zero"}}})},
+      {"recommendations",
+       Json::array({{{"text", "Reorder item A-17 this week."}}, "Review pricing in the South region."})},
+  };
+  return report;
+}
+
+// Two saved reports (one with every component kind, one whose content is plain Markdown), an
+// older `agent_reports` entry and an integration with one endpoint.
+void seedReportsAndIntegration(const SandboxServices& services, const UserRecord& user) {
+  if (!reportsOf(services, user.id, std::nullopt).empty()) return;
+  const auto organisations = services.documents.organisationsOf(services.options.databaseId, user.id);
+  const std::optional<std::string> organisationId =
+      organisations.empty() ? std::nullopt : std::optional(organisations.front());
+  addReport(services, user.id, organisationId,
+            ReportFields{"Q3 Sales Report", "July - September 2026", fullReport().dump(),
+                         "2026-10-02T09:30:00.000Z"});
+  addReport(services, user.id, organisationId,
+            ReportFields{"Weekly notes", "Week 41",
+                         "# Weekly notes\n\nOrders were steady; see the **North** region.",
+                         "2026-10-09T16:00:00.000Z"});
+  const SettingScope scope{user.id, organisationId};
+  const Json older =
+      Json::array({{{"id", "older-1"},
+                    {"title", "Inventory check"},
+                    {"period", "September 2026"},
+                    {"content", "# Inventory check\n\nEleven items are below their reorder level."},
+                    {"createdAt", "2026-09-15T08:00:00.000Z"}}});
+  services.settings.upsert(scope, "agent_reports", older.dump());
+  if (services.settings.list(SettingsFilter{.userId = user.id, .key = "integrations_config"}).empty()) {
+    const Json integrations =
+        Json::array({{{"id", "demoshop"},
+                      {"name", "Demo Shop API"},
+                      {"type", "custom"},
+                      {"grantType", "client_credentials"},
+                      {"tokenUrl", "https://shop.example.com/oauth/token"},
+                      {"clientId", "demo-client"},
+                      {"clientSecret", "demo-client-secret"},
+                      {"endpoints", Json::array({{{"id", "orders01"},
+                                                  {"label", "Orders"},
+                                                  {"dataUrl", "https://shop.example.com/v1/orders?rows=12"},
+                                                  {"method", "GET"},
+                                                  {"dataType", "orders"},
+                                                  {"responsePath", "data"}}})},
+                      {"enabled", true},
+                      {"ai_feed_enabled", true},
+                      {"push_to_knowledge", true}}});
+    services.settings.upsert(scope, "integrations_config", integrations.dump());
+  }
+}
+
 }  // namespace
 
 void seedDemo(const SandboxServices& services, const std::string& password) {
   const auto user = demoAccount(services, password);
   seedKnowledge(services, user);
   seedConversations(services, user);
-  if (!services.documents.organisationsOf(services.options.databaseId, user.id).empty()) return;
-  addWorkspace(services, user, kOrganisationName);
+  if (services.documents.organisationsOf(services.options.databaseId, user.id).empty())
+    addWorkspace(services, user, kOrganisationName);
+  seedReportsAndIntegration(services, user);
 }
 
 }  // namespace tavrel::sandbox

@@ -11,9 +11,11 @@
 #include "sandbox/demo_seed.hpp"
 #include "sandbox/document_routes.hpp"
 #include "sandbox/human_check_routes.hpp"
+#include "sandbox/integration_routes.hpp"
 #include "sandbox/knowledge_routes.hpp"
 #include "sandbox/onboarding_routes.hpp"
 #include "sandbox/portal_routes.hpp"
+#include "sandbox/report_routes.hpp"
 #include "sandbox/settings_routes.hpp"
 #include "sandbox/usage_routes.hpp"
 
@@ -61,6 +63,8 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
   addDocumentRoutes(router_, services_);
   addSettingsRoutes(router_, services_);
   addKnowledgeRoutes(router_, services_);
+  addIntegrationRoutes(router_, services_);
+  addReportRoutes(router_, services_);
   addControlRoutes(router_, services_);
   addHumanCheckRoutes(router_, humanChecks_);
   addHumanCheckControl(router_, humanChecks_);

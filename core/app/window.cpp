@@ -154,6 +154,18 @@ void Window::onHello(const json& message) {
   if (newPage) publisher_.resend();
 }
 
+Task<bool> Window::confirm(std::string message) {
+  if (desktopServices_) co_return co_await desktopServices_->confirm(std::move(message));
+  co_return co_await PageContext::confirm(std::move(message));
+}
+
+Task<bool> Window::saveTextFile(std::string fileName, std::string text, std::string mediaType) {
+  // The native dialog writes the file itself, as UTF-8 bytes; the type names only the download.
+  if (desktopServices_)
+    co_return co_await desktopServices_->saveTextAsFile(std::move(fileName), std::move(text));
+  co_return co_await PageContext::saveTextFile(std::move(fileName), std::move(text), std::move(mediaType));
+}
+
 std::string Window::locale() const {
   auto locale = stringField(environment_, "locale");
   return locale && !locale->empty() ? *locale : "en-US";

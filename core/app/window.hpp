@@ -93,6 +93,8 @@ class Window final : public PageContext {
   Task<json> askView(std::string kind, json args) override {
     return requests_.ask(std::move(kind), std::move(args));
   }
+  Task<bool> confirm(std::string message) override;
+  Task<bool> saveTextFile(std::string fileName, std::string text, std::string mediaType) override;
   bool humanVerifiedInSession() const override;
   ConversationCache& conversationCache() override { return app_.conversationCache(); }
   std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }

@@ -78,6 +78,14 @@ class PageContext {
   virtual Task<std::vector<ViewFile>> takeDroppedFiles(std::uint64_t dropId) = 0;
   // Any other request ("clipboard", "openWindow", "sessionStorageSet" …) and the view's answer.
   virtual Task<json> askView(std::string kind, json args) = 0;
+  // A modal yes/no question, true for yes; a question that cannot be asked is a no. The view's
+  // dialog unless the window has a native one.
+  virtual Task<bool> confirm(std::string message);
+  // Offers `text` as a file under `fileName`, UTF-8, typed `mediaType` + ";charset=utf-8": the
+  // view's download unless the window has a native save dialog. False when the user cancelled;
+  // fails when the file could not be written.
+  virtual Task<bool> saveTextFile(std::string fileName, std::string text,
+                                  std::string mediaType = "text/markdown");
 
   // The view's session storage held "1" under tavrel_human_verified when it said hello.
   virtual bool humanVerifiedInSession() const = 0;

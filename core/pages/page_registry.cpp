@@ -4,9 +4,11 @@
 #include "core/pages/data/data_page.hpp"
 #include "core/pages/history/history_page.hpp"
 #include "core/pages/knowledge/knowledge_page.hpp"
+#include "core/pages/integrations/integrations_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
+#include "core/pages/reports/reports_page.hpp"
 #include "core/pages/routes.hpp"
 #include "core/pages/settings/settings_page.hpp"
 #include "core/pages/sign_in/sign_in_page.hpp"
@@ -52,8 +54,24 @@ constexpr std::array kPages{
               [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
                 return std::make_unique<KnowledgePage>(context);
               }},
-    PageEntry{"integrations", {"/integrations", {}}, true, "Integrations", "plug", false, nullptr},
-    PageEntry{"reports", {"/reports", {}}, true, "Reports", "file-text", false, nullptr},
+    PageEntry{"integrations",
+              {"/integrations", {}},
+              true,
+              "Integrations",
+              "plug",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<IntegrationsPage>(context);
+              }},
+    PageEntry{"reports",
+              {"/reports", {}},
+              true,
+              "Reports",
+              "file-text",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<ReportsPage>(context);
+              }},
     PageEntry{"settings",
               {"/settings", {}},
               true,

@@ -74,6 +74,12 @@ std::string plainBody(const std::string& body) {
 
 }  // namespace
 
+std::string documentsFolder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+  return g_get_home_dir();
+}
+
 Task<bool> LinuxDesktopServices::confirm(std::string message) {
   return awaitOnGtk<bool>([message = std::move(message)](GtkDone<bool> done) {
     auto* dialog = gtk_message_dialog_new(
@@ -99,6 +105,9 @@ Task<bool> LinuxDesktopServices::saveTextAsFile(std::string fileName, std::strin
                                                 "_Save", "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), fileName.c_str());
+    GFile* folder = g_file_new_for_path(documentsFolder().c_str());
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder, nullptr);
+    g_object_unref(folder);
     struct Save {
       std::unique_ptr<Answer> answer;
       std::string text;

@@ -1,7 +1,12 @@
 #pragma once
+#include <string>
+
 #include "core/platform/desktop_services.hpp"
 
 namespace tavrel {
+
+// Where a save dialog opens: the user's documents folder, else the home folder.
+std::string documentsFolder();
 
 // The desktop's services on Linux: GTK dialogs for confirm and save, the GDK clipboard, the
 // system's default handler for links and libnotify for notifications. Called on the core

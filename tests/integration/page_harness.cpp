@@ -20,8 +20,8 @@ Task<std::vector<ViewFile>> PageHarness::takeDroppedFiles(std::uint64_t dropId) 
 }
 
 Task<json> PageHarness::askView(std::string kind, json args) {
-  requests.emplace_back(kind, std::move(args));
   const auto answer = answers.find(kind);
+  requests.emplace_back(std::move(kind), std::move(args));
   co_return answer == answers.end() ? json() : answer->second;
 }
 

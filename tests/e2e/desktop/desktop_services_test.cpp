@@ -199,6 +199,7 @@ TEST_F(DesktopServicesTest, SaveWritesTheTextWhereTheUserChose) {
   const auto folder = std::filesystem::temp_directory_path() / ("tavrel-save-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::string suggested;
+  std::string proposedFolder;
   bool answered = false;
   const bool saved = await(services_.saveTextAsFile("Q3/report.md", "# Q3\n\nrevenue ↑ 12 %\n"), [&] {
     auto* dialog = fileDialog();
@@ -207,6 +208,12 @@ TEST_F(DesktopServicesTest, SaveWritesTheTextWhereTheUserChose) {
     char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
     suggested = name ? name : "";
     g_free(name);
+    if (GFile* proposed = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog))) {
+      char* path = g_file_get_path(proposed);
+      proposedFolder = path ? path : "";
+      g_free(path);
+      g_object_unref(proposed);
+    }
     GFile* place = g_file_new_for_path(folder.c_str());
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), place, nullptr);
     g_object_unref(place);
@@ -214,6 +221,7 @@ TEST_F(DesktopServicesTest, SaveWritesTheTextWhereTheUserChose) {
   });
   EXPECT_TRUE(saved);
   EXPECT_EQ(suggested, "Q3-report.md");
+  EXPECT_EQ(proposedFolder, documentsFolder());
   std::ifstream in(folder / "Q3-report.md");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "# Q3\n\nrevenue ↑ 12 %\n");
 

@@ -10,6 +10,8 @@ import type {
 } from "../pages/accountStates";
 import type { SettingsIntents, SettingsState } from "../pages/settings/SettingsState";
 import type { BubbleBlockSlice, ChatIntents, ChatLiveState, ChatMessagesState, ChatPageState } from "../pages/chat/ChatStates";
+import type { IntegrationsIntents, IntegrationsPageState } from "../pages/integrations/IntegrationsPageState";
+import type { ReportsIntents, ReportsPageState } from "../pages/reports/ReportsPageState";
 
 /**
  * The view's contract with the core, declared once: every slice the core publishes with the type
@@ -24,6 +26,8 @@ export interface DeclaredSlices {
   "page.onboarding": OnboardingState;
   "page.chat": ChatPageState;
   "page.settings": SettingsState;
+  "page.integrations": IntegrationsPageState;
+  "page.reports": ReportsPageState;
   "chat.messages": ChatMessagesState;
   "chat.live": ChatLiveState;
   "chat.import": ChatImportState | null;
@@ -35,7 +39,10 @@ export interface DeclaredSlices {
 export type Slices = DeclaredSlices & { [P in PlaceholderPageName as `page.${P}`]: Record<string, unknown> };
 
 /** The pages still drawn by the placeholder: their slice is any object. */
-export type PlaceholderPageName = Exclude<PageName, "signIn" | "registration" | "onboarding" | "chat" | "settings">;
+export type PlaceholderPageName = Exclude<
+  PageName,
+  "signIn" | "registration" | "onboarding" | "chat" | "settings" | "integrations" | "reports"
+>;
 
 export type SliceName = keyof Slices & string;
 
@@ -47,6 +54,8 @@ export interface Intents {
   onboarding: OnboardingIntents;
   chat: ChatIntents;
   settings: SettingsIntents;
+  integrations: IntegrationsIntents;
+  reports: ReportsIntents;
 }
 
 export type IntentPage = keyof Intents;
