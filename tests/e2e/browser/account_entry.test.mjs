@@ -120,10 +120,11 @@ test("signing up through the form reaches onboarding, then the chat with the sid
   await assertAccessible(page, "onboarding step 1");
   await next.click();
   await page.getByRole("heading", { name: "Tell me what your company does" }).waitFor();
-  assert.equal(
-    await page.evaluate(() => document.activeElement?.getAttribute("aria-label")),
-    "What your company does",
-    "the second step takes the focus",
+  // The focus moves once the new step has been drawn, a moment after its heading shows.
+  await page.waitForFunction(
+    () => document.activeElement?.getAttribute("aria-label") === "What your company does",
+    null,
+    { timeout: waitMs },
   );
   await assertAccessible(page, "onboarding step 2");
   await page.getByPlaceholder("We manufacture widgets and sell them online...").fill("We make forms.");

@@ -6,10 +6,9 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { assertAccessible, buildDir, launchBrowser, root, sandboxControl, signIn, startServices } from "./services.mjs";
+import { assertAccessible, buildDir, launchBrowser, root, sandboxControl, signIn, startServices, waitMs } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
-const waitMs = 15000;
 const listPath = "/api/ai/chat/conversations";
 
 let services;

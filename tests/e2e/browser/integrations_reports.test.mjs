@@ -15,10 +15,10 @@ import {
   signOut,
   slicesMatchTheView,
   startServices,
+  waitMs,
 } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
-const waitMs = 15000;
 
 let services;
 let browser;

@@ -12,13 +12,13 @@ import {
   root,
   sandboxControl,
   signIn,
-  slicesMatchTheView,
   signOut,
+  slicesMatchTheView,
   startServices,
+  waitMs,
 } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
-const waitMs = 15000;
 
 let services;
 let browser;

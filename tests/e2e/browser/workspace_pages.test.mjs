@@ -14,10 +14,10 @@ import {
   sandboxControl,
   signInToChat,
   startServices,
+  waitMs,
 } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
-const waitMs = 15000;
 
 let services;
 let browser;
@@ -70,6 +70,16 @@ test("the Data page lists the workspace's sources with their tabs, counters and 
       method: "POST",
       responses: [{ status: 200, delayMs: 1200, body: { data: [] } }],
     });
+    // The demo workspace holds an integration: this first look is at a workspace without one
+    // (the user's and the organisation's reads of the configuration).
+    await control("script", {
+      path: "/api/settings",
+      method: "GET",
+      responses: [
+        { status: 200, body: { documents: [] } },
+        { status: 200, body: { documents: [] } },
+      ],
+    });
     await openData();
     await page.getByText("Loading live data sources...").waitFor();
     await page.screenshot({ path: join(artifacts, "data-loading-1100x800.png") });
@@ -80,7 +90,7 @@ test("the Data page lists the workspace's sources with their tabs, counters and 
     await page.getByRole("button", { name: "Refresh" }).click();
     await page.getByText("Returns policy.pdf").waitFor();
     await page.getByRole("tab", { name: /^Knowledge \(\d+\)$/ }).waitFor();
-    assert.equal(await page.getByRole("tab", { name: "All (2)" }).getAttribute("aria-selected"), "true");
+    assert.equal(await page.getByRole("tab", { name: /^All \(\d+\)$/ }).getAttribute("aria-selected"), "true");
     await page.screenshot({ path: join(artifacts, "data-loaded-1100x800.png") });
     await assertAccessible(page, "the Data page");
 

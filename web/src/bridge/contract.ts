@@ -8,6 +8,9 @@ import type {
   SignInIntents,
   SignInState,
 } from "../pages/accountStates";
+import type { DataPageState } from "../pages/data/DataPageState";
+import type { HistoryPageState } from "../pages/history/HistoryPageState";
+import type { KnowledgePageState } from "../pages/knowledge/KnowledgePageState";
 import type { SettingsIntents, SettingsState } from "../pages/settings/SettingsState";
 import type { BubbleBlockSlice, ChatIntents, ChatLiveState, ChatMessagesState, ChatPageState } from "../pages/chat/ChatStates";
 import type { IntegrationsIntents, IntegrationsPageState } from "../pages/integrations/IntegrationsPageState";
@@ -25,6 +28,9 @@ export interface DeclaredSlices {
   "page.registration": RegistrationState;
   "page.onboarding": OnboardingState;
   "page.chat": ChatPageState;
+  "page.history": HistoryPageState;
+  "page.data": DataPageState;
+  "page.knowledge": KnowledgePageState;
   "page.settings": SettingsState;
   "page.integrations": IntegrationsPageState;
   "page.reports": ReportsPageState;
@@ -41,7 +47,16 @@ export type Slices = DeclaredSlices & { [P in PlaceholderPageName as `page.${P}`
 /** The pages still drawn by the placeholder: their slice is any object. */
 export type PlaceholderPageName = Exclude<
   PageName,
-  "signIn" | "registration" | "onboarding" | "chat" | "settings" | "integrations" | "reports"
+  | "signIn"
+  | "registration"
+  | "onboarding"
+  | "chat"
+  | "history"
+  | "data"
+  | "knowledge"
+  | "settings"
+  | "integrations"
+  | "reports"
 >;
 
 export type SliceName = keyof Slices & string;
@@ -53,10 +68,16 @@ export interface Intents {
   registration: RegistrationIntents;
   onboarding: OnboardingIntents;
   chat: ChatIntents;
+  // Their intents are not declared one by one yet: any name, with its arguments as an object.
+  history: UndeclaredIntents;
+  data: UndeclaredIntents;
+  knowledge: UndeclaredIntents;
   settings: SettingsIntents;
   integrations: IntegrationsIntents;
   reports: ReportsIntents;
 }
+
+type UndeclaredIntents = Record<string, Record<string, unknown>>;
 
 export type IntentPage = keyof Intents;
 export type IntentName<P extends IntentPage> = keyof Intents[P] & string;

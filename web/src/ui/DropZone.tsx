@@ -13,7 +13,7 @@ function carriesFiles(event: DragEvent): boolean {
  * outside its own buttons, asks for the file chooser (intent "chooseFiles"). Files dragged over
  * it highlight it.
  */
-export function DropZone({ page, label, children }: { page: string; label: string; children: ComponentChildren }) {
+export function DropZone({ page, label, children }: { page: "data" | "knowledge"; label: string; children: ComponentChildren }) {
   const view = useView();
   const [over, setOver] = useState(false);
   return (
@@ -22,7 +22,7 @@ export function DropZone({ page, label, children }: { page: string; label: strin
       aria-label={label}
       role="group"
       onClick={(event) => {
-        if (!(event.target as HTMLElement).closest("button, a")) view.intent(page, "chooseFiles");
+        if (!(event.target as HTMLElement).closest("button, a")) view.intent(page, "chooseFiles", {});
       }}
       onDragOver={(event) => {
         if (!carriesFiles(event)) return;

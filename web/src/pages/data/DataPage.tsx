@@ -1,12 +1,12 @@
 import { CircleCheck, Database, ExternalLink, LoaderCircle, MessageSquare, RefreshCw, Search, TriangleAlert, Upload } from "lucide-preact";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { DropZone } from "../../ui/DropZone";
-import type { DataPageState, DataRow } from "./DataPageState";
+import type { DataRow } from "./DataPageState";
 import styles from "./DataPage.module.css";
 
 /** Draws the "page.data" slice: everything the agent can draw on. */
 export function DataPage() {
-  const page = useSlice<DataPageState>("page.data");
+  const page = useSlice("page.data");
   const view = useView();
   if (!page) return null;
   const send = (name: string, args: Record<string, unknown> = {}) => view.intent("data", name, args);

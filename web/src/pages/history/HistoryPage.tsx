@@ -2,14 +2,14 @@ import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Search,
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { WarningBanner } from "../../ui/WarningBanner";
-import type { HistoryPageState, HistoryRow } from "./HistoryPageState";
+import type { HistoryRow } from "./HistoryPageState";
 import styles from "./HistoryPage.module.css";
 
 type Send = (name: string, args?: Record<string, unknown>) => void;
 
 /** Draws the "page.history" slice: the user's past conversations. */
 export function HistoryPage() {
-  const page = useSlice<HistoryPageState>("page.history");
+  const page = useSlice("page.history");
   const view = useView();
   const list = useRef<HTMLUListElement>(null);
   if (!page) return null;

@@ -1,14 +1,14 @@
 import { BookOpen, FileText, LoaderCircle, MessageSquare, Plus, RefreshCw, Search, Trash2, Upload } from "lucide-preact";
 import { DropZone } from "../../ui/DropZone";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { KnowledgeDocuments, KnowledgePageState } from "./KnowledgePageState";
+import type { KnowledgeDocuments } from "./KnowledgePageState";
 import styles from "./KnowledgePage.module.css";
 
 type Send = (name: string, args?: Record<string, unknown>) => void;
 
 /** Draws the "page.knowledge" slice: the documents the agent can search and cite. */
 export function KnowledgePage() {
-  const page = useSlice<KnowledgePageState>("page.knowledge");
+  const page = useSlice("page.knowledge");
   const view = useView();
   if (!page) return null;
   const send: Send = (name, args = {}) => view.intent("knowledge", name, args);
