@@ -889,6 +889,28 @@ struct ChatWindowTest : ChatFixture {
     });
   }
 
+  // Opens the chat's import card on a three-row `name` and starts the import, whose second row
+  // then waits out the rate limit.
+  bool importWaitingOnTheRateLimit(const std::string& name) {
+    std::string rows = "id,name\n";
+    for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
+    app->fileHandOff() = {StagedFile{name, "text/csv", std::make_shared<const std::string>(rows)}};
+    from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+    from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
+    if (!shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); })) return false;
+    const auto limited =
+        sandbox->fetch({"POST",
+                        "/__sandbox/rate-limit",
+                        {{"Content-Type", "application/json"}},
+                        json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
+    if (limited.status != 200) return false;
+    from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
+    return shown([&] {
+      const auto& slice = end.slices["chat.import"];
+      return slice.is_object() && slice.value("text", "") == "Importing... 1 of 3 rows";
+    });
+  }
+
   HostKind host = HostKind::Desktop;
   ViewEnd end;
   Window::Ptr owned;
@@ -1023,24 +1045,8 @@ TEST_F(ChatWebHostWindowTest, TheHumanCheckIsAskedOnceForTheLifeOfTheWindow) {
 }
 
 TEST_F(ChatWebHostWindowTest, AnImportCutOffByAReloadSaysHowManyRowsItStored) {
-  std::string rows = "id,name\n";
-  for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-  app->fileHandOff() = {StagedFile{"cut.csv", "text/csv", std::make_shared<const std::string>(rows)}};
-  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
-  from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
-  ASSERT_TRUE(shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); }));
   // The second row waits out the rate limit when the tab goes away.
-  const auto limited =
-      sandbox->fetch({"POST",
-                      "/__sandbox/rate-limit",
-                      {{"Content-Type", "application/json"}},
-                      json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
-  ASSERT_EQ(limited.status, 200) << limited.body;
-  from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
-  ASSERT_TRUE(shown([&] {
-    const auto& slice = end.slices["chat.import"];
-    return slice.is_object() && slice.value("text", "") == "Importing... 1 of 3 rows";
-  }));
+  ASSERT_TRUE(importWaitingOnTheRateLimit("cut.csv"));
 
   owned.reset();
   const auto workspace = run(app->identity().lookupWorkspace()).value();
@@ -1055,23 +1061,7 @@ TEST_F(ChatWebHostWindowTest, AnImportCutOffByAReloadSaysHowManyRowsItStored) {
 }
 
 TEST_F(ChatWindowTest, SigningOutDuringAnImportRecordsHowManyRowsItStored) {
-  std::string rows = "id,name\n";
-  for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-  app->fileHandOff() = {StagedFile{"left.csv", "text/csv", std::make_shared<const std::string>(rows)}};
-  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
-  from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
-  ASSERT_TRUE(shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); }));
-  const auto limited =
-      sandbox->fetch({"POST",
-                      "/__sandbox/rate-limit",
-                      {{"Content-Type", "application/json"}},
-                      json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
-  ASSERT_EQ(limited.status, 200) << limited.body;
-  from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
-  ASSERT_TRUE(shown([&] {
-    const auto& slice = end.slices["chat.import"];
-    return slice.is_object() && slice.value("text", "") == "Importing... 1 of 3 rows";
-  }));
+  ASSERT_TRUE(importWaitingOnTheRateLimit("left.csv"));
   const auto workspace = run(app->identity().lookupWorkspace()).value();
 
   from({{"type", "intent"}, {"page", "frame"}, {"name", "signOut"}, {"args", json::object()}});
