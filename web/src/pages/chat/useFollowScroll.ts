@@ -23,10 +23,14 @@ export interface FollowScroll {
 export function useFollowScroll(): FollowScroll {
   const scroller = useRef<HTMLDivElement | null>(null);
   const following = useRef(true);
+  // Where the view last was, so that only a move upwards counts as the reader leaving the end.
+  const lastTop = useRef(0);
   const [behind, setBehind] = useState(false);
   const toEnd = () => {
     const element = scroller.current;
-    if (element) element.scrollTop = element.scrollHeight - element.clientHeight;
+    if (!element) return;
+    element.scrollTop = element.scrollHeight - element.clientHeight;
+    lastTop.current = element.scrollTop;
   };
   const follow = useCallback(() => {
     if (following.current) toEnd();
@@ -39,7 +43,13 @@ export function useFollowScroll(): FollowScroll {
   const onScroll = useCallback(() => {
     const element = scroller.current;
     if (!element) return;
-    following.current = element.scrollHeight - element.scrollTop - element.clientHeight <= atBottomPx;
+    // The scroll event of our own move arrives a frame late, when the answer may have grown again:
+    // the view is then short of the end without the reader having moved it.
+    const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= atBottomPx;
+    const movedUp = element.scrollTop < lastTop.current - 1;
+    following.current = atBottom || (following.current && !movedUp);
+    lastTop.current = element.scrollTop;
+    if (following.current) toEnd();
     setBehind(!following.current);
   }, []);
   return { scroller, behind, follow, jumpToLatest, onScroll };
