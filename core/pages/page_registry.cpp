@@ -1,6 +1,7 @@
 #include "core/pages/page_registry.hpp"
 
 #include "core/pages/chat/chat_page.hpp"
+#include "core/pages/insights/insights_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
@@ -20,7 +21,15 @@ constexpr std::array kPages{
               [](const Route& route, PageContext& context) -> std::unique_ptr<PageModel> {
                 return std::make_unique<ChatPage>(context, route);
               }},
-    PageEntry{"insights", {"/feed", "/ai-feed"}, true, "AI Feed", "newspaper", false, nullptr},
+    PageEntry{"insights",
+              {"/feed", "/ai-feed"},
+              true,
+              "AI Feed",
+              "newspaper",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<InsightsPage>(context);
+              }},
     PageEntry{"history", {"/sessions", {}}, true, "History", "history", false, nullptr},
     PageEntry{"data", {"/data", {}}, true, "Data", "database", false, nullptr},
     PageEntry{"knowledge", {"/knowledge", {}}, true, "Knowledge", "book-open", false, nullptr},

@@ -255,7 +255,7 @@ TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
   NotificationServer server;
   ASSERT_TRUE(server.owned());
   EXPECT_TRUE(await(services_.notificationsAllowed()));
-  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>");
+  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>", {});
   for (int turn = 0; turn < 200 && server.shown().empty(); ++turn) g_main_context_iteration(nullptr, TRUE);
   ASSERT_EQ(server.shown().size(), 1u);
   EXPECT_EQ(server.shown()[0].summary, "New insight: <b>churn</b>");
