@@ -1,6 +1,6 @@
 #pragma once
 // The demo data of `--seed demo`: an account, its organisation, the membership between them and
-// the account's knowledge dataset with two documents.
+// the account's knowledge dataset with two documents, and a few insights of the organisation.
 // Seeding again changes nothing but the password, when a different one is given.
 #include <string>
 

@@ -32,18 +32,23 @@ Task<void> InsightWatcher::start(PageTasks::Ticket ticket) {
   std::string userId;
   std::optional<std::string> organisation;
   NotificationPreferences preferences;
+  bool failed = false;
   try {
     const auto account = co_await context_.account().getAccount();
-    if (!ticket.current()) co_return;
     userId = stringField(account, "$id").value_or("");
-    if (userId.empty()) co_return;
-    organisation = co_await context_.identity().organisationIdOf(userId);
-    if (!ticket.current() || !organisation) co_return;
-    preferences = co_await readNotificationPreferences(context_.api(), userId, organisation);
+    if (ticket.current() && !userId.empty())
+      organisation = co_await context_.identity().organisationIdOf(userId);
+    if (ticket.current() && organisation)
+      preferences = co_await readNotificationPreferences(context_.api(), userId, organisation);
   } catch (const std::exception&) {
-    co_return;  // without an organisation the watcher never polls
+    failed = true;
   }
   if (!ticket.current()) co_return;
+  if (failed || !organisation) {
+    state_ = State::Stopped;  // without an organisation the watcher never polls
+    co_return;
+  }
+  state_ = State::Watching;
   organisation_ = std::move(organisation);
   preferences_ = std::move(preferences);
   // Decided once for this watcher's life: an organisation without a seen map is told nothing

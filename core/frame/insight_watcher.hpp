@@ -22,6 +22,9 @@ namespace tavrel {
 class InsightWatcher {
  public:
   static constexpr std::chrono::milliseconds kPollInterval{300000};
+  // Starting: reading the user, the organisation and the preferences. Watching: polling.
+  // Stopped: the start failed or found no organisation, so nothing is polled.
+  enum class State { Starting, Watching, Stopped };
   static constexpr std::chrono::milliseconds kToastTime{12000};
 
   // `unreadChanged` runs whenever the unread count changes.
@@ -30,6 +33,7 @@ class InsightWatcher {
   InsightWatcher(const InsightWatcher&) = delete;
   InsightWatcher& operator=(const InsightWatcher&) = delete;
 
+  State state() const { return state_; }
   int unreadCount() const { return unreadCount_; }
   const NotificationPreferences& preferences() const { return preferences_; }
   // The window became visible: the pending wait ends and a poll runs now, unless one is running.
@@ -47,6 +51,7 @@ class InsightWatcher {
 
   PageContext& context_;
   std::function<void()> unreadChanged_;
+  State state_ = State::Starting;
   NotificationPreferences preferences_;
   std::optional<std::string> organisation_;
   int unreadCount_ = 0;

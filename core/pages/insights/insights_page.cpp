@@ -35,11 +35,17 @@ void InsightsPage::onIntent(std::string_view name, const json& args) {
 
 void InsightsPage::refresh(const json&) {
   if (loading_) return;
+  loading_ = true;
+  error_.clear();
+  publish();
   tasks_.spawn(load(tasks_.ticket()));
 }
 
 void InsightsPage::generate(const json&) {
   if (loading_ || generating_) return;
+  generating_ = true;
+  error_.clear();
+  publish();
   tasks_.spawn(generateInsights(tasks_.ticket()));
 }
 
@@ -53,13 +59,12 @@ void InsightsPage::selectTab(const json& args) {
 void InsightsPage::investigate(const json& args) {
   const auto id = stringField(args, "id").value_or("");
   if (id.empty()) return;
+  error_.clear();
+  publish();
   tasks_.spawn(startInvestigation(tasks_.ticket(), id));
 }
 
 Task<void> InsightsPage::load(PageTasks::Ticket ticket) {
-  loading_ = true;
-  error_.clear();
-  publish();
   std::optional<ApiError> failure;
   json answer;
   try {
@@ -86,9 +91,6 @@ Task<void> InsightsPage::markRead(PageTasks::Ticket ticket) {
 }
 
 Task<void> InsightsPage::generateInsights(PageTasks::Ticket ticket) {
-  generating_ = true;
-  error_.clear();
-  publish();
   std::optional<ApiError> failure;
   try {
     co_await context_.api().apiPost("/ai/insights/generate", json::object());
@@ -99,6 +101,8 @@ Task<void> InsightsPage::generateInsights(PageTasks::Ticket ticket) {
   if (failure) {
     error_ = messageOr(*failure, "Could not generate new insights");
   } else {
+    loading_ = true;
+    publish();
     co_await load(ticket);
     if (!ticket.current()) co_return;
   }
@@ -107,8 +111,6 @@ Task<void> InsightsPage::generateInsights(PageTasks::Ticket ticket) {
 }
 
 Task<void> InsightsPage::startInvestigation(PageTasks::Ticket ticket, std::string insightId) {
-  error_.clear();
-  publish();
   std::optional<ApiError> failure;
   json answer;
   try {

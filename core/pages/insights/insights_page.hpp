@@ -26,6 +26,7 @@ class InsightsPage final : public PageModel {
   void selectTab(const json& args);
   void investigate(const json& args);
 
+  // Loads the list; the loading flag is set before.
   Task<void> load(PageTasks::Ticket ticket);
   Task<void> generateInsights(PageTasks::Ticket ticket);
   Task<void> startInvestigation(PageTasks::Ticket ticket, std::string insightId);
