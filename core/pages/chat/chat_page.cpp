@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/number_text.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/message_view.hpp"
 #include "core/chat/chat_hints.hpp"
@@ -13,7 +14,6 @@
 #include "core/chat/staged_files.hpp"
 #include "core/chat/stream/answer_text.hpp"
 #include "core/chat/suggested_prompts.hpp"
-#include "core/base/number_text.hpp"
 #include "core/services/data_source_listing.hpp"
 #include "core/services/setting_documents.hpp"
 
@@ -240,6 +240,8 @@ void ChatPage::openConversation(std::optional<std::string> id) {
   const auto generation = ++openGeneration_;
   auto read = keeper_.open(id);
   if (!justAssigned) setPendingInteraction(json());
+  questionAfterLoad_.reset();
+  loadingMessages_ = id && !justAssigned;
   if (!id)
     clearMessages();
   else if (!justAssigned)
@@ -261,9 +263,11 @@ Task<void> ChatPage::loadMessages(PageTasks::Ticket ticket, unsigned generation,
     failure = *e.what() ? e.what() : std::string(kLoadFailed);
   }
   if (!ticket.current() || generation != openGeneration_) co_return;
+  loadingMessages_ = false;
   if (failure) {
     notice_ = *failure;
     publishPage();
+    sendQuestionAfterLoad();
     co_return;
   }
   clearMessages();
@@ -283,6 +287,12 @@ Task<void> ChatPage::loadMessages(PageTasks::Ticket ticket, unsigned generation,
                                          [](const ChatMessage& m) { return m.role == "user"; });
   if (lastQuestion_.empty() && lastQuestion != messages_.rend()) lastQuestion_ = lastQuestion->content;
   publishAll();
+  sendQuestionAfterLoad();
+}
+
+void ChatPage::sendQuestionAfterLoad() {
+  if (auto question = std::exchange(questionAfterLoad_, std::nullopt))
+    spawnSend({.text = std::move(*question)});
 }
 
 Task<void> ChatPage::loadPreferences(PageTasks::Ticket ticket) {
@@ -337,7 +347,10 @@ void ChatPage::readQuery(const Route& route) {
   } else if (!question.empty()) {
     queryUsed_ = true;
     clearInput();
-    spawnSend({.text = question});
+    if (loadingMessages_)
+      questionAfterLoad_ = question;
+    else
+      spawnSend({.text = question});
     replaceAddress();
   }
 }

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/page/human_check.hpp"
 #include "core/chat/agent_stream.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
@@ -21,6 +20,7 @@
 #include "core/chat/profile/attachment_descriptor.hpp"
 #include "core/chat/profile/imported_dataset.hpp"
 #include "core/chat/profile/staged_file.hpp"
+#include "core/page/human_check.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_model.hpp"
 #include "core/page/page_tasks.hpp"
@@ -80,6 +80,7 @@ class ChatPage final : public PageModel {
   Task<void> loadPreferences(PageTasks::Ticket ticket);
   // The `q` question and the handed-off files, acted on once.
   void readQuery(const Route& route);
+  void sendQuestionAfterLoad();
   void replaceAddress();
 
   void spawnSend(SendOptions options);
@@ -143,6 +144,10 @@ class ChatPage final : public PageModel {
   bool humanVerified_ = false;
   std::optional<std::string> routeId_;
   unsigned openGeneration_ = 0;
+  bool loadingMessages_ = false;  // of the conversation opened last
+  // The address's question, sent once the opened conversation's messages are on screen, so that
+  // their arrival does not replace it.
+  std::optional<std::string> questionAfterLoad_;
   std::uint64_t chatGeneration_ = 0;  // raised by New Chat: answers for the old chat are dropped
   std::uint64_t evaluation_ = 0;      // raised by each evaluation, Stop and New Chat
   bool onScreen_ = true;
