@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "shell/desktop/linux_desktop_services.hpp"
 
@@ -24,7 +26,8 @@ namespace {
 class NotificationServer {
  public:
   struct Shown {
-    std::string summary, body;
+    std::string appName, summary, body;
+    std::vector<std::string> actions;  // key, label, key, label …
   };
 
   NotificationServer() : thread_([this] { run(); }) {
@@ -39,6 +42,20 @@ class NotificationServer {
   std::vector<Shown> shown() {
     std::lock_guard lock(mutex_);
     return shown_;
+  }
+  // The user clicks notification `id`: the server reports its default action.
+  void click(guint id) {
+    g_main_context_invoke(
+        context_,
+        [](gpointer data) -> gboolean {
+          auto& [server, id] = *static_cast<std::pair<NotificationServer*, guint>*>(data);
+          g_dbus_connection_emit_signal(server->bus_, nullptr, "/org/freedesktop/Notifications",
+                                        "org.freedesktop.Notifications", "ActionInvoked",
+                                        g_variant_new("(us)", id, "default"), nullptr);
+          delete static_cast<std::pair<NotificationServer*, guint>*>(data);
+          return G_SOURCE_REMOVE;
+        },
+        new std::pair<NotificationServer*, guint>(this, id));
   }
 
  private:
@@ -60,22 +77,30 @@ class NotificationServer {
       const char* capabilities[] = {"body", "body-markup", nullptr};
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
     } else {
-      const char *summary = nullptr, *body = nullptr;
+      const char *appName = nullptr, *summary = nullptr, *body = nullptr;
+      const char** actions = nullptr;
+      g_variant_get_child(parameters, 0, "&s", &appName);
       g_variant_get_child(parameters, 3, "&s", &summary);
       g_variant_get_child(parameters, 4, "&s", &body);
+      g_variant_get_child(parameters, 5, "^a&s", &actions);
       {
         std::lock_guard lock(server.mutex_);
-        server.shown_.push_back({summary, body});
+        Shown shown{appName, summary, body, {}};
+        for (auto** action = actions; action && *action; ++action) shown.actions.emplace_back(*action);
+        server.shown_.push_back(std::move(shown));
       }
+      g_free(actions);
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
     }
   }
 
   void run() {
     auto* context = g_main_context_new();
+    context_ = context;
     g_main_context_push_thread_default(context);
     loop_ = g_main_loop_new(context, FALSE);
     auto* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bus_ = bus;
     if (!bus) {
       signal(false);
     } else {
@@ -113,6 +138,8 @@ class NotificationServer {
   std::atomic<bool> owned_ = false, failed_ = false;
   std::vector<Shown> shown_;
   GMainLoop* loop_ = nullptr;
+  GMainContext* context_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
   std::thread thread_;
 };
 
@@ -255,12 +282,20 @@ TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
   NotificationServer server;
   ASSERT_TRUE(server.owned());
   EXPECT_TRUE(await(services_.notificationsAllowed()));
-  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>", {});
+  std::atomic<bool> clicked = false;
+  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>",
+                   [&] { clicked = true; });
   for (int turn = 0; turn < 200 && server.shown().empty(); ++turn) g_main_context_iteration(nullptr, TRUE);
   ASSERT_EQ(server.shown().size(), 1u);
+  EXPECT_EQ(server.shown()[0].appName, "Tavrel Agent");
   EXPECT_EQ(server.shown()[0].summary, "New insight: <b>churn</b>");
   EXPECT_EQ(server.shown()[0].body,
             "Revenue &amp; churn &lt;a href=&quot;https://evil.test&quot;&gt;fell&lt;/a&gt;");
+  EXPECT_EQ(server.shown()[0].actions, (std::vector<std::string>{"default", "View"}));
+  // A click on it reaches the one who sent it.
+  server.click(1);
+  for (int turn = 0; turn < 200 && !clicked; ++turn) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(clicked);
 }
 
 }  // namespace
