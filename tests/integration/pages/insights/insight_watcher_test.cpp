@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/frame/frame.hpp"
 #include "core/pages/insights/insight_maps.hpp"
 #include "tests/integration/pages/insights/insights_fixture.hpp"
 
@@ -174,6 +175,10 @@ TEST_F(InsightWatcherTest, TheBadgeCountsOpenUnreadInsightsAndTheReadSignalClear
   // The next poll counts again against the read map.
   nextPoll();
   EXPECT_EQ(watcher.unreadCount(), 2);
+  EXPECT_EQ(changes, 3);
+  // A poll that finds nothing new changes nothing to draw.
+  nextPoll();
+  EXPECT_EQ(changes, 3);
 }
 
 TEST_F(InsightWatcherTest, ThePollsFormOneChainOnTheClock) {
@@ -240,6 +245,17 @@ TEST_F(InsightWatcherTest, AUserWithoutAnOrganisationIsNeverPolled) {
   EXPECT_EQ(insightRequests(), 0);
   EXPECT_EQ(clock.sleepers(), 0u);
   EXPECT_EQ(watcher.unreadCount(), 0);
+}
+
+TEST_F(InsightWatcherTest, TheFramesBadgeFollowsTheWatcher) {
+  replaceInsights(openInsights(3, "high", "badge-"));
+  view = std::make_unique<PageHarness>(*app, false);
+  Frame frame(*view, resolveRoute("/"));
+  const auto badge = [&] { return view->slice("frame")["chrome"]["nav"][1]["badge"]; };
+  waitFor([&] { return frame.ready() && badge() == "3"; });
+  EXPECT_EQ(view->slice("frame")["chrome"]["bell"]["label"], "3 unread insights");
+  app->insightsRead().raise();
+  EXPECT_TRUE(badge().is_null());
 }
 
 }  // namespace
