@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_sign_in import IN_FRAME, sandbox_control, sign_in, start_sandbox  # noqa: E402
+from desktop_sign_in import IN_FRAME, sandbox_control, sign_in, start_sandbox, unlock_keyring  # noqa: E402
 from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
 
 TITLE = "Refunds <b>doubled</b> overnight"
@@ -36,6 +36,7 @@ def become_visible(driver):
 
 
 def inside(args):
+    unlock_keyring()
     data = tempfile.mkdtemp(prefix="tavrel-sandbox-")
     sandbox, exports = start_sandbox(args.sandbox, data)
     os.environ.update(exports)

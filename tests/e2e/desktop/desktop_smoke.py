@@ -257,16 +257,13 @@ def run_isolated(script, arguments, artifacts):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def run_desktop_test(script, inside, with_sandbox=False, helpers=()):
+def run_desktop_test(script, inside, with_sandbox=False):
     """The command line of a desktop test: run as given, it starts `script` again under a private
-    session bus and Xvfb (`run_isolated`); run there, it calls `inside(args)`. `helpers` names
-    further programs the test runs (each given as --<name>)."""
+    session bus and Xvfb (`run_isolated`); run there, it calls `inside(args)`."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True, help="the tavrel-agent program")
     if with_sandbox:
         parser.add_argument("--sandbox", required=True, help="the tavrel-sandbox program")
-    for helper in helpers:
-        parser.add_argument(f"--{helper}", required=True, help=f"the {helper} program")
     parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -274,8 +271,6 @@ def run_desktop_test(script, inside, with_sandbox=False, helpers=()):
     if args.inside:
         return inside(args)
     programs = ["--binary", args.binary] + (["--sandbox", args.sandbox] if with_sandbox else [])
-    for helper in helpers:
-        programs += [f"--{helper}", getattr(args, helper)]
     return run_isolated(script, programs, args.artifacts)
 
 
