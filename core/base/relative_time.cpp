@@ -11,13 +11,22 @@
 namespace tavrel {
 namespace {
 
-std::string shortDate(std::int64_t epochMs, std::string_view tag) {
+// Making a formatter loads the locale's data: the last one made is kept for the next card.
+icu::DateFormat* shortDateFormat(std::string_view tag) {
+  thread_local std::string madeFor;
+  thread_local std::unique_ptr<icu::DateFormat> format;
+  if (format && madeFor == tag) return format.get();
   UErrorCode status = U_ZERO_ERROR;
   auto locale =
       icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
   if (U_FAILURE(status) || locale.isBogus() || tag.empty()) locale = icu::Locale("en", "US");
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+  format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+  madeFor = tag;
+  return format.get();
+}
+
+std::string shortDate(std::int64_t epochMs, std::string_view tag) {
+  auto* format = shortDateFormat(tag);
   if (!format) return {};
   icu::UnicodeString text;
   format->format(static_cast<UDate>(epochMs), text);
