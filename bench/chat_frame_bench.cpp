@@ -1,14 +1,17 @@
 // One display frame of a streaming answer of about 100 KB, core side: the incremental Markdown
 // render of the whole text so far, the "chat.live" slice built from its blocks (the settled ones
 // sent once, in slices of their own) and the working row, and its publication (the change test
-// and the JSON text sent to the view). Printed beside
-// the JavaScript libraries a browser-based client would use (marked, markdown-it), each
-// rendering the same text in Node.js. Budget: at most 8 ms per frame, aim 1 ms.
+// and the JSON text sent to the view), with 10 or 1,000 earlier messages in the conversation.
+// Printed beside the JavaScript libraries a browser-based client would use (marked,
+// markdown-it), each rendering the same text in Node.js. Budget: at most 8 ms per frame, aim
+// 1 ms, whatever the conversation's length. Beside it, the page's whole publication on an event
+// (Stop, a mode change, a decision): its messages unchanged, the live frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +20,10 @@
 #include "bench/recording_reporter.hpp"
 #include "bench/streamed_frames.hpp"
 #include "core/app/state_publisher.hpp"
+#include "core/chat/answer/message_view.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 namespace {
 
@@ -87,10 +91,32 @@ tavrel::WorkingRow workingRow() {
   return row;
 }
 
-// What the chat page does once per display frame while the answer streams.
+// The conversation's earlier messages as the page shows them: questions and answers of about
+// 1 KB each.
+tavrel::json earlierMessageViews(int count) {
+  json views = json::array();
+  for (int n = 0; n < count; ++n) {
+    tavrel::ChatMessage message{
+        .role = n % 2 == 0 ? "user" : "assistant",
+        .content = n % 2 == 0 ? "How did week " + std::to_string(n) + " go?" : section(n)};
+    views.push_back(tavrel::messageView(message, "en-GB"));
+  }
+  return views;
+}
+
+// What the chat page does once per display frame while the answer streams, below `earlier`
+// messages.
 class LiveFrame {
  public:
-  LiveFrame() : publisher_(channel_) {}
+  explicit LiveFrame(int earlier = 0)
+      : publisher_(channel_),
+        messagesSlice_(std::make_shared<const json>(json{{"messages", earlierMessageViews(earlier)}})) {
+    publishMessages();
+    publisher_.ack("chat.messages");
+  }
+
+  // As the page publishes its messages on each of its events.
+  void publishMessages() { publisher_.publishShared("chat.messages", messagesSlice_); }
 
   void show(std::string_view text, bool incremental) {
     json bubble = json::array();
@@ -120,13 +146,15 @@ class LiveFrame {
   tavrel::StatePublisher publisher_;
   tavrel::StreamingBubble bubble_;
   tavrel::WorkingRow row_ = workingRow();
+  std::shared_ptr<const json> messagesSlice_;
 };
 
-// Frames at the end of the stream, each one a step longer than the one before.
+// Frames at the end of the stream, each one a step longer than the one before, below
+// state.range(0) earlier messages.
 void frameAt100Kb(benchmark::State& state, bool incremental) {
   const std::string_view text = answer();
   const auto& all = frames();
-  LiveFrame live;
+  LiveFrame live(static_cast<int>(state.range(0)));
   std::size_t at = all.size();
   std::size_t shown = 0;
   for (auto _ : state) {
@@ -163,8 +191,31 @@ void BM_ChatLiveWholeStreamIncremental(benchmark::State& state) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_ChatLiveFrameAt100KbIncremental)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChatLiveFrameAt100KbFullRender)->Unit(benchmark::kMillisecond);
+// The page's whole publication on an event while the answer streams (Stop, a mode change, a
+// decision): its messages, unchanged, and the live frame, below state.range(0) earlier messages.
+void BM_ChatPagePublishWhileStreaming(benchmark::State& state) {
+  const std::string_view text = answer();
+  const auto& all = frames();
+  LiveFrame live(static_cast<int>(state.range(0)));
+  live.show(text.substr(0, all[all.size() / 2]), true);
+  for (auto _ : state) {
+    live.publishMessages();
+    live.show(text.substr(0, all[all.size() / 2]), true);
+  }
+}
+
+constexpr int kFewMessages = 10;
+constexpr int kManyMessages = 1000;
+
+BENCHMARK(BM_ChatLiveFrameAt100KbIncremental)
+    ->Arg(kFewMessages)
+    ->Arg(kManyMessages)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveFrameAt100KbFullRender)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatPagePublishWhileStreaming)
+    ->Arg(kFewMessages)
+    ->Arg(kManyMessages)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveWholeStreamIncremental)->Unit(benchmark::kMillisecond);
 
 // The same frames rendered by marked and markdown-it in Node.js: {"marked": ms, "markdown-it": ms}.
@@ -186,12 +237,20 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto core = reporter.medianMs("BM_ChatLiveFrameAt100KbIncremental");
+  const auto few = "/" + std::to_string(kFewMessages);
+  const auto many = "/" + std::to_string(kManyMessages);
+  const auto core = reporter.medianMs("BM_ChatLiveFrameAt100KbIncremental" + few);
   if (!core) return 0;
   std::printf("\nPer display frame, answer at %zu KB (budget 8 ms, aim 1 ms):\n", answer().size() / 1024);
   std::printf("  %-46s %9.3f ms\n", "core: incremental render + chat.live", *core);
-  if (auto full = reporter.medianMs("BM_ChatLiveFrameAt100KbFullRender"))
+  if (auto longer = reporter.medianMs("BM_ChatLiveFrameAt100KbIncremental" + many))
+    std::printf("  %-46s %9.3f ms\n", "  the same below 1,000 earlier messages", *longer);
+  if (auto full = reporter.medianMs("BM_ChatLiveFrameAt100KbFullRender" + few))
     std::printf("  %-46s %9.3f ms\n", "core: whole-answer render + chat.live", *full);
+  for (const auto& [count, label] : {std::pair{few, "page event: messages + chat.live, 10 earlier"},
+                                     std::pair{many, "page event: messages + chat.live, 1,000 earlier"}})
+    if (auto event = reporter.medianMs("BM_ChatPagePublishWhileStreaming" + count))
+      std::printf("  %-46s %9.3f ms\n", label, *event);
   if (auto whole = reporter.medianCounter("BM_ChatLiveWholeStreamIncremental", "per_frame"))
     std::printf("  %-46s %9.3f ms\n", "core: mean frame over the whole stream", *whole * 1e3);
   const auto anchor = javascriptAnchor();

@@ -15,8 +15,9 @@
 #include "bench/file_profile_comparison.hpp"
 #include "bench/node_anchor.hpp"
 #include "bench/recording_reporter.hpp"
-#include "core/chat/profile/attachment_summary.hpp"
-#include "core/chat/profile/file_profile.hpp"
+#include "core/chat/files/attachment_summary.hpp"
+#include "core/chat/files/staged_file.hpp"
+#include "core/tabular/profile/file_profile.hpp"
 
 namespace {
 
@@ -79,7 +80,8 @@ void ProfileCsvFile(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     peak = std::max(peak, tavrel::bench::peakAllocatedBy([&] {
-                      const tavrel::FileProfile profile = tavrel::profileFile(file);
+                      const tavrel::tabular::FileProfile profile =
+                          tavrel::tabular::profileFile(file.name, file.content);
                       std::string summary = tavrel::buildAttachmentSummary(
                           profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
                       benchmark::DoNotOptimize(summary);

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel::bench {
 

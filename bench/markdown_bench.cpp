@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/streamed_frames.hpp"
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/incremental_markdown_renderer.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel::bench {
 

@@ -16,7 +16,9 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      auto& figures = runs_[run.run_name.function_name];
+      // A benchmark run with arguments is named "Function/argument".
+      const auto& args = run.run_name.args;
+      auto& figures = runs_[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
       figures.ms.push_back(run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit));
       for (const auto& [name, counter] : run.counters) figures.counters[name].push_back(counter.value);
     }

@@ -18,10 +18,11 @@
 #include "bench/file_profile_comparison.hpp"
 #include "bench/node_anchor.hpp"
 #include "bench/recording_reporter.hpp"
-#include "core/chat/profile/attachment_summary.hpp"
-#include "core/chat/profile/file_profile.hpp"
-#include "core/chat/workbook/workbook_reader.hpp"
-#include "tests/unit/workbook/xlsx_fixture.hpp"
+#include "core/chat/files/attachment_summary.hpp"
+#include "core/chat/files/staged_file.hpp"
+#include "core/tabular/profile/file_profile.hpp"
+#include "core/tabular/workbook/workbook_reader.hpp"
+#include "tests/unit/tabular/workbook/xlsx_fixture.hpp"
 
 namespace {
 
@@ -210,7 +211,7 @@ void BM_ReadXlsxFirstSheet(benchmark::State& state) {
   const tavrel::StagedFile& file = workbookFile();
   std::size_t rows = 0;
   for (auto _ : state) {
-    auto sheet = tavrel::readWorkbookFirstSheet(file.bytes(), file.name);
+    auto sheet = tavrel::tabular::readWorkbookFirstSheet(file.bytes(), file.name);
     rows = sheet.cells.rowCount();
     benchmark::DoNotOptimize(sheet);
   }
@@ -222,7 +223,7 @@ BENCHMARK(BM_ReadXlsxFirstSheet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Read + profile + summary; returns the profile's row count.
 std::size_t profileWithSummary(const tavrel::StagedFile& file) {
-  const tavrel::FileProfile profile = tavrel::profileFile(file);
+  const tavrel::tabular::FileProfile profile = tavrel::tabular::profileFile(file.name, file.content);
   std::string summary =
       tavrel::buildAttachmentSummary(profile, {.temporary = true, .fileName = file.name, .locale = "en-US"});
   benchmark::DoNotOptimize(summary);
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const tavrel::StagedFile& file = workbookFile();
   readPeakMiB = peakExtraMiB(
-      [&] { benchmark::DoNotOptimize(tavrel::readWorkbookFirstSheet(file.bytes(), file.name)); });
+      [&] { benchmark::DoNotOptimize(tavrel::tabular::readWorkbookFirstSheet(file.bytes(), file.name)); });
   profilePeakMiB = peakExtraMiB([&] { profileWithSummary(file); });
   const tavrel::bench::TemporaryFile onDisk(file.name, file.bytes());
   benchmark::RegisterBenchmark("BM_ReadXlsxFileOnce",

@@ -1,56 +1,17 @@
 #pragma once
 // A thin RAII layer over SQLite: one connection in WAL mode, statements with bound parameters
-// only (outside text never becomes SQL).
-#include <cstdint>
+// only (core/platform/sqlite_statement).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "core/platform/sqlite_statement.hpp"
+
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace tavrel::sandbox {
-
-class SqliteStatement {
- public:
-  SqliteStatement(sqlite3* db, std::string_view sql);
-  ~SqliteStatement();
-  SqliteStatement(const SqliteStatement&) = delete;
-  SqliteStatement& operator=(const SqliteStatement&) = delete;
-
-  // Binds the values to parameters 1, 2, … in order.
-  template <typename... Values>
-  SqliteStatement& bind(const Values&... values) {
-    int index = 0;
-    (bindAt(++index, values), ...);
-    return *this;
-  }
-  // Moves to the next row; false when there is none (or the statement is done).
-  bool step();
-  // Runs a statement that returns no rows.
-  void run() {
-    while (step()) {
-    }
-  }
-
-  bool isNull(int column) const;
-  std::string text(int column) const;
-  std::optional<std::string> optionalText(int column) const;
-  std::int64_t integer(int column) const;
-
- private:
-  void bindAt(int index, std::string_view value);
-  void bindAt(int index, const std::string& value) { bindAt(index, std::string_view(value)); }
-  void bindAt(int index, const char* value) { bindAt(index, std::string_view(value)); }
-  void bindAt(int index, std::int64_t value);
-  void bindAt(int index, int value) { bindAt(index, static_cast<std::int64_t>(value)); }
-  void bindAt(int index, const std::optional<std::string>& value);
-
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
 
 class SqliteDatabase {
  public:

@@ -6,7 +6,7 @@
 #include "core/app/config.hpp"
 #include "core/app/session_services.hpp"
 #include "core/chat/conversation_cache.hpp"
-#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/page/signal.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/credential_store.hpp"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <sstream>
 
-#include "core/chat/profile/attachment_descriptor.hpp"
-#include "core/chat/profile/attachment_summary.hpp"
-#include "core/chat/profile/file_names.hpp"
-#include "core/chat/profile/file_profile.hpp"
-#include "core/services/json_text.hpp"
+#include "core/chat/files/attachment_descriptor.hpp"
+#include "core/chat/files/attachment_summary.hpp"
+#include "core/base/json_text.hpp"
+#include "core/tabular/profile/file_profile.hpp"
+#include "core/tabular/profile/spreadsheet_names.hpp"
 
 namespace tavrel {
 namespace {
@@ -66,11 +66,11 @@ int runProfileCommand(const std::vector<std::string>& args, std::ostream& out, s
   for (const auto& path : paths) {
     std::string error;
     const auto file = stagedFromDisk(path, error);
-    std::optional<FileProfile> profile;
-    if (file && isSpreadsheetName(file->name)) {
+    std::optional<tabular::FileProfile> profile;
+    if (file && tabular::isSpreadsheetName(file->name)) {
       try {
-        profile = profileFile(*file);
-      } catch (const TabularReadError& e) {
+        profile = tabular::profileFile(file->name, file->content);
+      } catch (const tabular::TabularReadError& e) {
         error = *e.what() ? e.what() : "Could not read this file";
       }
     }

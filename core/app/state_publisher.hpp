@@ -1,9 +1,10 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/app/view_channel.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 
@@ -15,6 +16,9 @@ class StatePublisher {
   explicit StatePublisher(ViewChannel& channel) : channel_(channel) {}
 
   void publish(const std::string& slice, json value);
+  // A value its owner keeps and replaces whole when it changes: it is compared by identity,
+  // never by content, so a large slice that did not change costs nothing to publish.
+  void publishShared(const std::string& slice, std::shared_ptr<const json> value);
   void ack(const std::string& slice);
   // The slice is no longer drawn: the view is told so (null) and the slice is forgotten.
   void retire(const std::string& slice);
@@ -25,10 +29,11 @@ class StatePublisher {
 
  private:
   struct Slice {
-    json latest;
+    std::shared_ptr<const json> latest;
     bool inFlight = false;
     bool dirty = false;  // latest differs from what the view has
   };
+  void replace(const std::string& name, Slice& slice, std::shared_ptr<const json> value);
   void send(const std::string& name, Slice& slice);
 
   ViewChannel& channel_;

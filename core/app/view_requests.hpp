@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/app/view_channel.hpp"
+#include "core/base/json_text.hpp"
 #include "core/platform/async_queue.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

@@ -1,5 +1,6 @@
 #include "core/app/window.hpp"
 
+#include "core/page/attempt.hpp"
 #include "core/pages/page_registry.hpp"
 #include "core/platform/log.hpp"
 
@@ -42,7 +43,6 @@ void Window::close() {
 }
 
 Window::~Window() {
-  *alive_ = false;
   keptPages_.clear();
   page_.reset();
   frame_.reset();
@@ -102,18 +102,13 @@ Task<std::vector<Window::ViewFile>> Window::takeDroppedFiles(std::uint64_t dropI
 Task<std::vector<Window::ViewFile>> Window::receiveFiles(std::string kind, json args) {
   const auto id = requests_.nextId();
   receivedFiles_[id];
-  auto alive = alive_;  // the window may close while the user picks
-  json picked;
-  std::exception_ptr failure;
-  try {
-    picked = co_await requests_.ask(std::move(kind), std::move(args));
-  } catch (const ViewRequestError&) {
-    failure = std::current_exception();
+  const auto open = tasks_.ticket();  // the window may close while the user picks
+  auto asked = co_await attempt(requests_.ask(std::move(kind), std::move(args)));
+  if (!asked) {
+    if (open.current()) receivedFiles_.erase(id);
+    std::rethrow_exception(asked.failure());
   }
-  if (failure) {
-    if (*alive) receivedFiles_.erase(id);
-    std::rethrow_exception(failure);
-  }
+  const auto& picked = *asked;
   auto received = std::move(receivedFiles_[id]);
   receivedFiles_.erase(id);
   std::vector<ViewFile> files;

@@ -84,6 +84,9 @@ class Window final : public PageContext {
   std::string locale() const override;
   bool narrowWindow() const override;
   void publish(const std::string& slice, json value) override { publisher_.publish(slice, std::move(value)); }
+  void publishShared(const std::string& slice, std::shared_ptr<const json> value) override {
+    publisher_.publishShared(slice, std::move(value));
+  }
   void retire(const std::string& slice) override { publisher_.retire(slice); }
   Task<json> askView(std::string kind, json args) override {
     return requests_.ask(std::move(kind), std::move(args));
@@ -140,7 +143,6 @@ class Window final : public PageContext {
   std::string pageId_;  // of the page load that said hello last
   // Bytes of files handed over for the file requests still waiting, by request id and index.
   std::map<std::uint64_t, std::map<std::size_t, std::string>> receivedFiles_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed
   bool visible_ = true;
   bool routeShown_ = false;  // the view named a route
   std::uint64_t nextToastId_ = 1;

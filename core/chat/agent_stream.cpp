@@ -35,9 +35,11 @@ Failure readFailureOf(const HttpError& error) {
   return {"Stream interrupted", "STREAM"};
 }
 
-Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest request,
-                      const StreamCallbacks& callbacks) {
-  auto auth = co_await api.getAuthHeader();
+// Sends the request and reads its answer. A token the API refuses (expired on the server's side
+// before the client's reuse ran out) is renewed once, before any event arrived.
+Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, const AgentRequest& request,
+                      const StreamCallbacks& callbacks, bool renewed = false) {
+  auto auth = co_await api.getAuthHeader(renewed);
   auto current = co_await identity.currentIdentity();
   const std::string userId = request.userId.value_or(current.userId);
   std::optional<std::string> organisationId = request.organisationId;
@@ -95,6 +97,10 @@ Task<void> streamOnce(ServiceClient& api, IdentityLookup& identity, AgentRequest
     co_return;
   }
 
+  if (response.status == 401 && !auth.empty() && !renewed) {
+    response.body.reset();  // nothing of the refusal is read: the request goes again
+    co_return co_await streamOnce(api, identity, request, callbacks, true);
+  }
   // Refused for want of a credential the account service failed to give: that failure is the cause.
   if (response.status == 401 && auth.empty())
     if (const auto& failure = api.tokenFailure()) {
@@ -163,7 +169,7 @@ Task<void> streamAgentMessage(ServiceClient& api, IdentityLookup& identity, Agen
                               StreamCallbacks callbacks) {
   bool aborted = false;
   try {
-    co_await streamOnce(api, identity, std::move(request), callbacks);
+    co_await streamOnce(api, identity, request, callbacks);
   } catch (const boost::system::system_error&) {
     // Cancelled while waiting for something other than the request itself.
     aborted = true;

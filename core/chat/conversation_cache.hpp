@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/json_text.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/local_storage.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/stream/epoch_seconds.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/request_timeouts.hpp"
@@ -68,9 +68,9 @@ ConversationSummary conversationSummaryOf(const json& record) {
 }
 
 Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string method, std::string path,
-                                                                std::optional<json> body) {
-  auto auth = co_await api_.getAuthHeader();
-  HttpRequest request{.method = std::move(method), .url = api_.apiUrl() + path, .credentials = "include"};
+                                                                std::optional<json> body, bool renewed) {
+  auto auth = co_await api_.getAuthHeader(renewed);
+  HttpRequest request{.method = method, .url = api_.apiUrl() + path, .credentials = "include"};
   request.headers.push_back({"Content-Type", "application/json"});
   for (auto& header : auth) setHeader(request.headers, header.name, header.value);
   if (body) request.body = requestBody(toJsonText(*body));
@@ -88,6 +88,10 @@ Task<ConversationEndpoints::Answer> ConversationEndpoints::send(std::string meth
     answer.status = 0;
     answer.timedOut = e.kind() == HttpError::Kind::TimedOut;
   }
+  // A token the API refuses (expired on its side before the client's reuse ran out) is renewed
+  // once.
+  if (answer.status == 401 && !auth.empty() && !renewed)
+    co_return co_await send(std::move(method), std::move(path), std::move(body), true);
   co_return answer;
 }
 

@@ -30,9 +30,9 @@ struct LoadedMessage {
 };
 
 // A conversation endpoint refused or could not be reached; what() names the operation and status.
-class ConversationError : public std::runtime_error {
+class ConversationError : public ShownFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using ShownFailure::ShownFailure;
 };
 
 ConversationSummary conversationSummaryOf(const json& record);
@@ -59,7 +59,8 @@ class ConversationEndpoints {
     bool ok() const { return status >= 200 && status <= 299; }
   };
   // Status 0 when the service could not be reached.
-  Task<Answer> send(std::string method, std::string path, std::optional<json> body);
+  // `renewed`: the token was just renewed after a refusal, and is not renewed again.
+  Task<Answer> send(std::string method, std::string path, std::optional<json> body, bool renewed = false);
 
   ServiceClient& api_;
   IdentityLookup& identity_;

@@ -14,7 +14,7 @@ Task<void> nothingToRead() {
 
 Task<void> ConversationStateKeeper::open(std::optional<std::string> conversationId) {
   if (conversationId && conversationId->empty()) conversationId.reset();
-  const auto generation = ++openGeneration_;
+  reads_.restart();
   if (conversationId && conversationId == justAssignedId_) {
     // The chat moved to the id its own completion assigned: what it shows is that conversation.
     justAssignedId_.reset();
@@ -26,14 +26,14 @@ Task<void> ConversationStateKeeper::open(std::optional<std::string> conversation
   conversationState_ = std::move(cached.state);
   pendingDecision_ = std::move(cached.decision);
   if (!conversationId) return nothingToRead();
-  return applyServiceState(this, alive_, api_, generation, std::move(*conversationId));
+  return applyServiceState(this, reads_.ticket(), api_, std::move(*conversationId));
 }
 
 Task<void> ConversationStateKeeper::applyServiceState(ConversationStateKeeper* keeper,
-                                                      std::weak_ptr<bool> alive, ServiceClient& api,
-                                                      unsigned generation, std::string conversationId) {
+                                                      PageTasks::Ticket ticket, ServiceClient& api,
+                                                      std::string conversationId) {
   auto state = co_await fetchConversationState(api, std::move(conversationId));
-  if (alive.expired() || generation != keeper->openGeneration_ || state.is_null()) co_return;
+  if (!ticket.current() || state.is_null()) co_return;
   if (!hasUnresolvedQuestions(state)) keeper->pendingDecision_ = json();
   keeper->conversationState_ = std::move(state);
 }

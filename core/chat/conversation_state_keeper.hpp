@@ -1,5 +1,4 @@
 #pragma once
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,7 +16,7 @@ class ConversationStateKeeper {
  public:
   // The status writes run on `writes` (the window's tasks): they outlast the page, not the window.
   ConversationStateKeeper(PageTasks& writes, ServiceClient& api, ConversationCache& cache)
-      : writes_(writes), api_(api), cache_(cache) {}
+      : writes_(writes), reads_(writes), api_(api), cache_(cache) {}
 
   const std::optional<std::string>& conversationId() const { return conversationId_; }
   const json& conversationState() const { return conversationState_; }
@@ -42,15 +41,17 @@ class ConversationStateKeeper {
   void startNewChat();
 
  private:
-  // Takes no member before it is sure the keeper still lives: it may start after the keeper went.
-  static Task<void> applyServiceState(ConversationStateKeeper* keeper, std::weak_ptr<bool> alive,
-                                      ServiceClient& api, unsigned generation, std::string conversationId);
+  // Takes no member before its ticket says the keeper still shows that conversation: it may
+  // resume after the keeper went.
+  static Task<void> applyServiceState(ConversationStateKeeper* keeper, PageTasks::Ticket ticket,
+                                      ServiceClient& api, std::string conversationId);
   // The call ended in conversation `conversationId` with execution status `status`; true when the
   // id is new.
   bool settle(const std::string& conversationId, std::string status);
   void recordExecution(const std::string& conversationId, std::string status);
 
   PageTasks& writes_;
+  PageTasks reads_;  // only for tickets: each opening makes the earlier reads stale
   ServiceClient& api_;
   ConversationCache& cache_;
   std::optional<std::string> conversationId_;
@@ -58,8 +59,6 @@ class ConversationStateKeeper {
   json conversationState_;
   json latestState_;
   json pendingDecision_;
-  unsigned openGeneration_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavrel

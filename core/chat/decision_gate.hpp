@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
-#include "core/chat/profile/attachment_descriptor.hpp"
+#include "core/chat/import/chat_message.hpp"
+#include "core/chat/files/attachment_descriptor.hpp"
 #include "core/services/service_client.hpp"
 
 namespace tavrel {

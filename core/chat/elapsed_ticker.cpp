@@ -3,6 +3,8 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 
+#include "core/platform/release_later.hpp"
+
 namespace tavrel {
 
 // One run of the ticker; stopping it cuts its wait short and keeps it from ticking again.
@@ -28,7 +30,7 @@ void ElapsedTicker::start() {
   asio::co_spawn(executor_, run(running_),
                  asio::bind_cancellation_slot(running_->signal.slot(),
                                               [run = running_, executor = executor_](std::exception_ptr) {
-                                                asio::post(executor, [run] {});
+                                                releaseLater(executor, run);
                                               }));
 }
 

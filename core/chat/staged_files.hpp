@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/page/page_context.hpp"
 
 namespace tavrel {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/chat/csv/utf8_text.hpp"
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/utf8_text.hpp"
+#include "core/base/white_space.hpp"
 
 namespace tavrel {
 namespace {

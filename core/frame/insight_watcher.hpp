@@ -8,7 +8,7 @@
 #include "core/page/page_context.hpp"
 #include "core/page/page_tasks.hpp"
 #include "core/page/signal.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 #include "core/services/notification_preferences.hpp"
 
 namespace tavrel {

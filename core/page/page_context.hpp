@@ -2,16 +2,17 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/json_text.hpp"
 #include "core/page/page_tasks.hpp"
 #include "core/platform/asio.hpp"
 #include "core/platform/clock.hpp"
 #include "core/services/account_service.hpp"
 #include "core/services/identity_lookup.hpp"
-#include "core/services/json_text.hpp"
 #include "core/services/service_client.hpp"
 
 namespace tavrel {
@@ -73,6 +74,9 @@ class PageContext {
   virtual bool narrowWindow() const = 0;
 
   virtual void publish(const std::string& slice, json value) = 0;
+  // A large value kept by its owner and replaced whole on change (see
+  // StatePublisher::publishShared).
+  virtual void publishShared(const std::string& slice, std::shared_ptr<const json> value) = 0;
   // The slice will not be published again (see StatePublisher::retire).
   virtual void retire(const std::string& slice) = 0;
   virtual void navigate(const std::string& path, bool replace = false) = 0;

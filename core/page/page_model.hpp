@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include "core/base/json_text.hpp"
 #include "core/page/route.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/platform/log.hpp"
+#include "core/platform/release_later.hpp"
 
 namespace tavrel {
 
@@ -48,9 +49,9 @@ struct PageTasks::Running {
     auto& scope = *group->scope;
     // The coroutine still detaches its handler from the signal after the completion handler
     // returned: the signal must outlive that, so it is released by a later turn of the loop.
-    asio::post(scope.executor, [signal = std::move(signal)] {});
+    releaseLater(scope.executor, std::move(signal));
     if (--scope.running == 0 && !scope.open && scope.remains)
-      asio::post(scope.executor, [remains = std::move(scope.remains)] {});
+      releaseLater(scope.executor, std::move(scope.remains));
   }
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
@@ -109,6 +110,12 @@ void PageTasks::spawn(Task<void> task) {
                          log::warn(std::string("page task failed: ") + e.what());
                        }
                      }));
+}
+
+void PageTasks::post(std::function<void()> action) {
+  asio::post(group_->scope->executor, [ticket = ticket(), action = std::move(action)] {
+    if (ticket.current()) action();
+  });
 }
 
 void PageTasks::cancel() {

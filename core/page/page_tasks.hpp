@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "core/platform/asio.hpp"
@@ -43,6 +44,9 @@ class PageTasks {
   // Runs `task` on the executor until it ends or is cancelled. A failure that escapes it is
   // logged, never rethrown. Once the window closed, nothing is started.
   void spawn(Task<void> task);
+  // Runs `action` on a later turn of the loop, unless the group's tickets went stale meanwhile
+  // (so it may capture what the group's owner owns).
+  void post(std::function<void()> action);
   // Ends the group's running tasks: each is cancelled, and every ticket handed out so far stops
   // being current. Later tasks run as usual.
   void cancel();

@@ -3,6 +3,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <ctime>
 
 namespace tavrel {
 
@@ -14,6 +15,12 @@ std::int64_t RealClock::nowMs() const {
 std::int64_t RealClock::steadyMs() const {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t RealClock::sinceBootMs() const {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 Task<void> RealClock::sleepFor(std::chrono::milliseconds duration) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "core/platform/sqlite_statement.hpp"
+
 namespace tavrel {
 namespace {
 
@@ -15,38 +17,16 @@ std::string failureOf(sqlite3* db, std::string_view doing) {
   return std::string(doing) + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-class Statement {
- public:
-  Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK)
-      throw LocalStorageError(failureOf(db, "Local storage query failed"));
+// Runs `work` on a statement of the store, its failures as the store's own.
+template <typename Work>
+auto query(sqlite3* db, std::string_view sql, Work&& work) {
+  try {
+    SqliteStatement statement(db, sql);
+    return work(statement);
+  } catch (const SqliteError& e) {
+    throw LocalStorageError("Local storage query failed: " + e.reason());
   }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& bind(int index, std::string_view text) {
-    if (sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-      throw LocalStorageError(failureOf(db_, "Local storage query failed"));
-    return *this;
-  }
-  // True while there is a row.
-  bool step() {
-    const int result = sqlite3_step(statement_);
-    if (result == SQLITE_ROW) return true;
-    if (result == SQLITE_DONE) return false;
-    throw LocalStorageError(failureOf(db_, "Local storage query failed"));
-  }
-  std::string text(int column) const {
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : "";
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
+}
 
 // Creates the folder of `file`, private to the user, when it is missing.
 void prepareFolder(const fs::path& file) {
@@ -108,33 +88,32 @@ sqlite3* LocalStorage::database() const {
 }
 
 std::optional<std::string> LocalStorage::get(std::string_view key) const {
-  Statement statement(database(), "SELECT value FROM entries WHERE key = ?1");
-  statement.bind(1, key);
-  if (!statement.step()) return std::nullopt;
-  return statement.text(0);
+  return query(database(), "SELECT value FROM entries WHERE key = ?1", [&](SqliteStatement& statement) {
+    statement.bind(key);
+    return statement.step() ? std::optional(statement.text(0)) : std::nullopt;
+  });
 }
 
 void LocalStorage::set(std::string_view key, std::string_view value) {
-  Statement statement(database(),
-                      "INSERT INTO entries (key, value) VALUES (?1, ?2) "
-                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-  statement.bind(1, key).bind(2, value);
-  statement.step();
+  query(database(),
+        "INSERT INTO entries (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
+        "excluded.value",
+        [&](SqliteStatement& statement) { statement.bind(key, value).run(); });
 }
 
 void LocalStorage::remove(std::string_view key) {
-  Statement statement(database(), "DELETE FROM entries WHERE key = ?1");
-  statement.bind(1, key);
-  statement.step();
+  query(database(), "DELETE FROM entries WHERE key = ?1",
+        [&](SqliteStatement& statement) { statement.bind(key).run(); });
 }
 
 std::vector<std::string> LocalStorage::keysWithPrefix(std::string_view prefix) const {
-  Statement statement(database(),
-                      "SELECT key FROM entries WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key");
-  statement.bind(1, prefix);
-  std::vector<std::string> keys;
-  while (statement.step()) keys.push_back(statement.text(0));
-  return keys;
+  return query(database(), "SELECT key FROM entries WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key",
+               [&](SqliteStatement& statement) {
+                 statement.bind(prefix);
+                 std::vector<std::string> keys;
+                 while (statement.step()) keys.push_back(statement.text(0));
+                 return keys;
+               });
 }
 
 }  // namespace tavrel

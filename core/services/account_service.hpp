@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/json_text.hpp"
 #include "core/platform/credential_store.hpp"
 #include "core/services/api_error.hpp"
-#include "core/services/json_text.hpp"
 #include "core/services/routed_fetch.hpp"
 
 namespace tavrel {

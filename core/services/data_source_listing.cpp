@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/integrations_config.hpp"
 
@@ -142,12 +142,12 @@ Task<DataRecordCounts> countDataRecords(AccountService& account, WorkspaceRecord
 }
 
 Task<std::vector<DataSourceEntry>> listDataSources(AccountService& account, ServiceClient& api,
-                                                  IdentityLookup& identity) {
+                                                   IdentityLookup& identity) {
   using namespace asio::experimental::awaitable_operators;
   const auto workspace = co_await identity.lookupWorkspace();
   if (!workspace) co_return std::vector<DataSourceEntry>{};
-  auto [entries, counts] = co_await (readIntegrationsConfig(api, *workspace) &&
-                                     countDataRecords(account, *workspace));
+  auto [entries, counts] =
+      co_await (readIntegrationsConfig(api, *workspace) && countDataRecords(account, *workspace));
 
   std::vector<DataSourceEntry> sources;
   for (const auto& entry : entries)

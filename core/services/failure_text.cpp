@@ -1,6 +1,8 @@
 #include "core/services/failure_text.hpp"
 
-#include "core/chat/csv/utf8_text.hpp"
+#include "core/base/shown_failure.hpp"
+#include "core/base/utf8_text.hpp"
+#include "core/services/api_error.hpp"
 
 namespace tavrel {
 
@@ -17,6 +19,24 @@ std::string noAnswerText(const HttpError& error, std::string_view service, std::
     default:
       return std::string(unreachable);
   }
+}
+
+std::string failureText(const std::exception& failure, std::string_view fallback) {
+  if (const auto* api = dynamic_cast<const ApiError*>(&failure))
+    return api->message.empty() ? std::string(fallback) : api->message;
+  const auto* shown = dynamic_cast<const ShownFailure*>(&failure);
+  return shown && *shown->what() ? std::string(shown->what()) : std::string(fallback);
+}
+
+std::string failureText(const std::exception_ptr& failure, std::string_view fallback) {
+  if (!failure) return std::string(fallback);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return failureText(e, fallback);
+  } catch (...) {
+  }
+  return std::string(fallback);
 }
 
 }  // namespace tavrel

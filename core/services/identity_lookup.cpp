@@ -38,6 +38,7 @@ Task<std::optional<std::string>> IdentityLookup::membershipOf(std::string userId
 
 Task<Identity> IdentityLookup::currentIdentity() {
   if (cached_ && clock_.steadyMs() - cached_->obtainedAtMs < kIdentityLifetimeMs) co_return *cached_;
+  const auto clears = clears_;
   std::string userId;
   try {
     auto account = co_await account_.getAccount();
@@ -58,6 +59,8 @@ Task<Identity> IdentityLookup::currentIdentity() {
   if (state.cancelled() != asio::cancellation_type::none)
     throw boost::system::system_error(asio::error::operation_aborted);
   Identity identity{userId, std::move(organisation), clock_.steadyMs()};
+  // Signed out meanwhile: what the lookup found belongs to the session that ended.
+  if (clears != clears_) co_return Identity{};
   if (known) cached_ = identity;
   co_return identity;
 }

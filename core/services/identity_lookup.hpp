@@ -45,7 +45,11 @@ class IdentityLookup {
   Task<Identity> currentIdentity();
   Task<std::string> currentUserId();
   Task<std::optional<std::string>> organisationIdOf(std::optional<std::string> userId = std::nullopt);
-  void clearIdentityCache() { cached_.reset(); }
+  // Forgets the identity; a lookup still on its way keeps no record of what it finds.
+  void clearIdentityCache() {
+    cached_.reset();
+    ++clears_;
+  }
   Task<std::optional<WorkspaceRecord>> lookupWorkspace();
   Task<std::optional<KnowledgeBaseRecord>> loadKnowledgeBaseRecord();
 
@@ -56,6 +60,7 @@ class IdentityLookup {
   AccountService& account_;
   Clock& clock_;
   std::optional<Identity> cached_;
+  std::uint64_t clears_ = 0;  // how often the cache was cleared
 };
 
 }  // namespace tavrel

@@ -14,11 +14,10 @@ using IntegrationEntry = ordered_json;
 inline constexpr const char* kIntegrationsConfigKey = "integrations_config";
 
 // The stored configuration exists but holds no readable list: a writer must not replace it.
-class IntegrationsConfigUnreadable : public std::runtime_error {
+class IntegrationsConfigUnreadable : public ShownFailure {
  public:
   IntegrationsConfigUnreadable()
-      : std::runtime_error(
-            "The saved integrations configuration could not be read, so it was left unchanged.") {}
+      : ShownFailure("The saved integrations configuration could not be read, so it was left unchanged.") {}
 };
 
 // The list as the readers take it: by user, organisation (when known) and key, then by user and

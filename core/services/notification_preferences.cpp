@@ -1,6 +1,6 @@
 #include "core/services/notification_preferences.hpp"
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/services/setting_documents.hpp"
 
 namespace tavrel {

@@ -14,12 +14,13 @@ constexpr std::string_view kTimedOut = "The Tavrel API did not answer in time. T
 }  // namespace
 
 Task<HttpHeaders> ServiceClient::getAuthHeader(bool force) {
-  if (!force && cached_ && clock_.steadyMs() - cached_->obtainedAtMs < kCredentialLifetimeMs)
+  // Counted with the machine's sleep: the service's clock runs on while a laptop is closed.
+  if (!force && cached_ && clock_.sinceBootMs() - cached_->obtainedAtMs < kCredentialLifetimeMs)
     co_return cached_->headers;
   try {
     auto token = co_await account_.createJwt();
     HttpHeaders headers{{"X-Appwrite-JWT", std::move(token)}};
-    cached_ = CachedCredential{headers, clock_.steadyMs()};
+    cached_ = CachedCredential{headers, clock_.sinceBootMs()};
     tokenFailure_.reset();
     co_return headers;
   } catch (const ApiError& e) {

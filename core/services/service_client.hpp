@@ -2,10 +2,10 @@
 #include <optional>
 #include <string>
 
+#include "core/base/json_text.hpp"
 #include "core/platform/clock.hpp"
 #include "core/services/api_error.hpp"
 #include "core/services/http_types.hpp"
-#include "core/services/json_text.hpp"
 #include "core/services/routed_fetch.hpp"
 
 namespace tavrel {

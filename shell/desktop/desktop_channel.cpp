@@ -1,6 +1,6 @@
 #include "shell/desktop/desktop_channel.hpp"
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 #include "shell/desktop/gtk_dispatch.hpp"
 
 namespace tavrel {

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/csv/delimited_text.hpp"
-#include "core/chat/csv/utf8_text.hpp"
-#include "core/chat/csv/white_space.hpp"
-#include "core/chat/profile/attachment_descriptor.hpp"
-#include "core/chat/profile/attachment_summary.hpp"
-#include "core/chat/profile/file_profile.hpp"
+#include "core/base/utf8_text.hpp"
+#include "core/base/white_space.hpp"
+#include "core/chat/files/attachment_descriptor.hpp"
+#include "core/chat/files/attachment_summary.hpp"
+#include "core/tabular/csv/delimited_text.hpp"
+#include "core/tabular/profile/file_profile.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ Rows referenceParse(std::string_view text, char delimiter) {
   return rows;
 }
 
-Rows rowsOf(const tavrel::CellTable& table) {
+Rows rowsOf(const tavrel::tabular::CellTable& table) {
   Rows rows(table.rowCount());
   for (std::size_t row = 0; row < table.rowCount(); ++row)
     for (std::size_t index = 0; index < table.fieldCount(row); ++index)
@@ -82,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char delimiter = kDelimiters[data[0] % sizeof kDelimiters];
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  check(rowsOf(tavrel::parseDelimitedText(text, delimiter)) == referenceParse(text, delimiter));
+  check(rowsOf(tavrel::tabular::parseDelimitedText(text, delimiter)) == referenceParse(text, delimiter));
 
   const tavrel::StagedFile file{"fuzz.csv", "", std::make_shared<const std::string>(text)};
   (void)nlohmann::json(tavrel::describeAttachment(file)).dump();
-  tavrel::FileProfile profile;
+  tavrel::tabular::FileProfile profile;
   try {
-    profile = tavrel::profileFile(file);
-  } catch (const tavrel::TabularReadError&) {
+    profile = tavrel::tabular::profileFile(file.name, file.content);
+  } catch (const tavrel::tabular::TabularReadError&) {
     return 0;  // too wide, or more rows times headers than a profile visits
   }
   for (const auto& options :

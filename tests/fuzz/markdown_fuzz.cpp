@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/incremental_markdown_renderer.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/chat/workbook/workbook_reader.hpp"
-#include "tests/unit/workbook/xlsx_fixture.hpp"
+#include "core/tabular/workbook/workbook_reader.hpp"
+#include "tests/unit/tabular/workbook/xlsx_fixture.hpp"
 
 namespace {
 
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes = fixture.bytes();
   }
   try {
-    tavrel::readWorkbookFirstSheet(bytes, "fuzz.xlsx");
-  } catch (const tavrel::WorkbookError&) {
+    tavrel::tabular::readWorkbookFirstSheet(bytes, "fuzz.xlsx");
+  } catch (const tavrel::tabular::WorkbookError&) {
   }
   return 0;
 }

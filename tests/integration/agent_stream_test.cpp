@@ -107,11 +107,6 @@ TEST_F(AgentStreamTest, RefusedRequestsReportTheServiceErrorWithoutRetrying) {
             nullptr,
             "Request failed (503)",
             ""},
-           {"expired token",
-            {{"status", 401}, {"body", {{"error", "Unauthorized"}}}},
-            nullptr,
-            "Unauthorized",
-            ""},
            {"a whole page as the error",
             {{"status", 400}, {"body", {{"error", std::string(20000, 'x')}}}},
             nullptr,
@@ -138,6 +133,25 @@ TEST_F(AgentStreamTest, RefusedRequestsReportTheServiceErrorWithoutRetrying) {
   const auto record = stream(AgentRequest{.message = "Hello", .conversationId = "not-mine"});
   EXPECT_EQ(record.errors, (std::vector<std::pair<std::string, std::string>>{
                                {"Conversation not found", "conversation_not_found"}}));
+}
+
+TEST_F(AgentStreamTest, ATokenTheApiRefusesIsRenewedOnceBeforeAnyEvent) {
+  const auto clean = stream(ask("How are sales?"));
+  const json refused{{"status", 401}, {"body", {{"error", "Unauthorized"}}}};
+  // Expired on the server's side while the client still reuses it.
+  sandbox->reset();
+  sandbox->expireJwts();
+  auto record = stream(ask("How are sales?"));
+  EXPECT_TRUE(record.errors.empty());
+  EXPECT_EQ(record.text(), clean.text());
+  EXPECT_EQ(sandbox->requestCount("/api/ai/chat"), 2);
+
+  // Renewed once only: a second refusal is the answer.
+  sandbox->reset();
+  sandbox->script("/api/ai/chat", "POST", json::array({refused, refused}));
+  record = stream(ask("How are sales?"));
+  EXPECT_EQ(record.errors, (std::vector<std::pair<std::string, std::string>>{{"Unauthorized", ""}}));
+  EXPECT_EQ(sandbox->requestCount("/api/ai/chat"), 2);
 }
 
 TEST_F(AgentStreamTest, ATokenThatCouldNotBeCreatedIsReportedInsteadOfThe401) {

@@ -1,5 +1,7 @@
 #include "tests/integration/chat_fixture.hpp"
 
+#include "core/pages/routes.hpp"
+
 namespace tavrel::test {
 
 void ChatFixture::SetUp() {

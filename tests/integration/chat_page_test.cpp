@@ -889,7 +889,7 @@ class ViewEnd final : public ViewChannel {
 struct ChatWindowTest : ChatFixture {
   void SetUp() override {
     ChatFixture::SetUp();
-    owned = Window::open(*app, end, HostKind::Desktop);
+    owned = Window::open(*app, end, host);
   }
   void TearDown() override {
     owned.reset();
@@ -904,8 +904,14 @@ struct ChatWindowTest : ChatFixture {
     });
   }
 
+  HostKind host = HostKind::Desktop;
   ViewEnd end;
   Window::Ptr owned;
+};
+
+// The same on a web host tab, whose chat asks for the human check.
+struct ChatWebHostWindowTest : ChatWindowTest {
+  ChatWebHostWindowTest() { host = HostKind::WebHost; }
 };
 
 TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
@@ -1008,6 +1014,59 @@ TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDr
   EXPECT_THAT(end.slices["chat.messages"]["messages"][0].value("html", ""), HasSubstr("3 of 3 rows"));
   EXPECT_EQ(chat()["composer"]["input"], "half typed");
   EXPECT_TRUE(chat()["cards"]["importChoice"].is_null());
+}
+
+TEST_F(ChatWebHostWindowTest, TheHumanCheckIsAskedOnceForTheLifeOfTheWindow) {
+  const auto check = [&] { return end.slices["page.chat"]["composer"]["humanCheck"]; };
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
+  ASSERT_TRUE(shown([&] { return check().is_object(); }));
+  const auto generation = check()["generation"].get<std::uint64_t>();
+  from({{"type", "intent"},
+        {"page", "chat"},
+        {"name", "humanCheck"},
+        {"args", {{"generation", generation}, {"token", "passed"}}}});
+  ASSERT_TRUE(shown([&] { return check().is_null(); }));
+
+  for (const auto* elsewhere : {"/settings", "/sessions", "/data"}) {
+    from({{"type", "route"}, {"path", elsewhere}, {"query", json::object()}});
+    from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
+    end.ackAll(*owned);
+    runReady(io);
+    EXPECT_TRUE(check().is_null()) << elsewhere;
+  }
+}
+
+TEST_F(ChatWebHostWindowTest, AnImportCutOffByAReloadSaysHowManyRowsItStored) {
+  std::string rows = "id,name\n";
+  for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
+  app->fileHandOff() = {StagedFile{"cut.csv", "text/csv", std::make_shared<const std::string>(rows)}};
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
+  ASSERT_TRUE(shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); }));
+  // The second row waits out the rate limit when the tab goes away.
+  const auto limited =
+      sandbox->fetch({"POST",
+                      "/__sandbox/rate-limit",
+                      {{"Content-Type", "application/json"}},
+                      json{{"collection", "integration_data"}, {"after", 1}, {"refused", 1}}.dump()});
+  ASSERT_EQ(limited.status, 200) << limited.body;
+  from({{"type", "intent"}, {"page", "chat"}, {"name", "import"}, {"args", json::object()}});
+  ASSERT_TRUE(shown([&] {
+    const auto& slice = end.slices["chat.import"];
+    return slice.is_object() && slice.value("text", "") == "Importing... 1 of 3 rows";
+  }));
+
+  owned.reset();
+  const auto workspace = run(app->identity().lookupWorkspace()).value();
+  const auto entry = [&]() -> IntegrationEntry {
+    auto entries = run(readIntegrationsConfig(app->api(), workspace));
+    return entries.empty() ? IntegrationEntry::object() : entries[0];
+  };
+  ASSERT_TRUE(waitFor([&] { return entry().value("lastSyncMessage", "") != "Import did not finish"; }));
+  EXPECT_EQ(entry()["name"], "cut");
+  EXPECT_EQ(entry()["lastSyncStatus"], "error");
+  EXPECT_EQ(entry()["lastSyncMessage"], "Import stopped: 1 of 3 rows stored");
 }
 
 }  // namespace

@@ -251,21 +251,31 @@ TEST_F(ConversationEndpointsTest, FailuresNameTheOperationAndTheStatus) {
   struct Fault {
     json response;
     std::string status;
+    int sent;  // a refused token is renewed once
   };
   for (const auto& fault : std::vector<Fault>{
-           {{{"status", 500}, {"body", {{"error", "boom"}}}}, "500"},
-           {{{"status", 401}, {"body", {{"error", "Unauthorized"}}}}, "401"},  // not retried
-           {{{"status", 200}, {"body", {{"data", json::array()}}}, {"cutAfterBytes", 3}}, "0"},
+           {{{"status", 500}, {"body", {{"error", "boom"}}}}, "500", 1},
+           {{{"status", 401}, {"body", {{"error", "Unauthorized"}}}}, "401", 2},
+           {{{"status", 200}, {"body", {{"data", json::array()}}}, {"cutAfterBytes", 3}}, "0", 1},
        })
     for (const auto& operation : operations) {
       sandbox->reset();
-      sandbox->script(operation.path, operation.method, json::array({fault.response}));
+      sandbox->script(operation.path, operation.method, json::array({fault.response, fault.response}));
       EXPECT_EQ(failureOf(operation.call), operation.failure + " (" + fault.status + ")") << operation.path;
-      EXPECT_EQ(sandbox->requestCount(operation.path), 1) << operation.path;
+      EXPECT_EQ(sandbox->requestCount(operation.path), fault.sent) << operation.path;
     }
   sandbox->script(conversationDocumentsPath(), "GET",
                   json::array({{{"status", 500}, {"body", {{"message", "down"}}}}}));
   EXPECT_TRUE(run(conversations.listConversationDocuments("chat")).empty());
+}
+
+TEST_F(ConversationEndpointsTest, ATokenExpiredOnTheServersSideIsRenewed) {
+  auto conversations = endpoints(*app);
+  run(conversations.listConversations("chat"));
+  sandbox->expireJwts();
+  EXPECT_EQ(failureOf([&] { run(conversations.listConversations("chat")); }), "(no failure)");
+  EXPECT_EQ(failureOf([&] { run(conversations.renameConversation("c-none", "n")); }),
+            "Failed to rename conversation (404)");
 }
 
 TEST_F(ConversationEndpointsTest, OnlyTheCallersConversationsAreVisible) {

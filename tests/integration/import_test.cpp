@@ -243,12 +243,12 @@ TEST_F(ImportTest, ACardThatLeavesTheScreenMidImportStopsWithoutTouchingIt) {
     EXPECT_EQ(e.code(), asio::error::operation_aborted);
   }
   EXPECT_EQ(requestsTo("POST", documentsPath("integration_data")), 2);  // stored, refused; no more
-  // An import that went away unfinished is never taken for a complete one.
+  // An import that went away unfinished is never taken for a complete one, and says how far it got.
   const auto entries = run(readIntegrationsConfig(app->api(), workspaceOf(*app)));
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0]["name"], "left");
   EXPECT_EQ(entries[0]["lastSyncStatus"], "error");
-  EXPECT_EQ(entries[0]["lastSyncMessage"], "Import did not finish");
+  EXPECT_EQ(entries[0]["lastSyncMessage"], "Import stopped: 1 of 3 rows stored");
 }
 
 TEST_F(ImportTest, AnImportThatStopsRecordsTheRowsItStored) {

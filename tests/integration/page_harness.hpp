@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ class PageHarness final : public PageContext {
   std::string locale() const override { return "en-US"; }
   bool narrowWindow() const override { return narrow; }
   void publish(const std::string& slice, json value) override { slices_[slice] = std::move(value); }
+  void publishShared(const std::string& slice, std::shared_ptr<const json> value) override {
+    slices_[slice] = *value;
+  }
   void retire(const std::string& slice) override { slices_.erase(slice); }
   void navigate(const std::string& path, bool replace) override { moves.emplace_back(path, replace); }
   void toast(ViewToast toast) override { toasts.push_back(std::move(toast)); }

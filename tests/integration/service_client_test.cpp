@@ -22,6 +22,16 @@ TEST_F(ServiceClientTest, ReusesTheTokenUntilItIsFiveMinutesOld) {
   EXPECT_EQ(sandbox->requestCount("/v1/account/jwts"), 2);
 }
 
+TEST_F(ServiceClientTest, TheTokensAgeCountsTheMachinesSleep) {
+  signIn(*app);
+  auto& api = app->api();
+  run(api.apiGet("/settings"));
+  EXPECT_EQ(sandbox->requestCount("/v1/account/jwts"), 1);
+  clock.suspend(std::chrono::hours(1));  // the laptop was closed; no timer ran meanwhile
+  run(api.apiGet("/settings"));
+  EXPECT_EQ(sandbox->requestCount("/v1/account/jwts"), 2);
+}
+
 TEST_F(ServiceClientTest, RetriesA401OnceWithOneFreshToken) {
   signIn(*app);
   auto& api = app->api();

@@ -1,5 +1,6 @@
 import { render } from "preact";
 import "./ui/tokens.css";
+import "./ui/base.css";
 import { App } from "./App";
 import { Bridge } from "./bridge/Bridge";
 import { browserRequests } from "./bridge/BrowserRequests";

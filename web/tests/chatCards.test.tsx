@@ -5,6 +5,7 @@ import { ChatPage } from "../src/pages/chat/ChatPage";
 import type { ChatPageState } from "../src/pages/chat/ChatStates";
 import { decisionCard, importChoice, pageState, secureForm } from "./chatFixtures";
 import { click, mount, texts, type } from "./viewDom";
+import chatStyles from "../src/pages/chat/ChatPage.module.css";
 
 function withCards(cards: Partial<ChatPageState["cards"]>): ChatPageState {
   return pageState({ cards: { decision: null, importChoice: null, interaction: null, regenerate: false, ...cards } });
@@ -53,7 +54,7 @@ test("the secure form never fills in a credential, masks secrets and keeps them 
 
 test("Save securely waits for the name and the endpoint, then hands the typed values to the core", () => {
   const chat = mount(<ChatPage />, { "page.chat": withCards({ interaction: secureForm() }) });
-  const save = () => chat.root.querySelector<HTMLButtonElement>(".secure-actions button");
+  const save = () => chat.root.querySelector<HTMLButtonElement>(`.${chatStyles.secureActions} button`);
   const input = (name: string) => chat.root.querySelector(`[name=${name}]`);
   assert.equal(save()?.textContent, "Save securely");
   assert.equal(save()?.disabled, true);
@@ -89,7 +90,7 @@ test("Save securely waits for the name and the endpoint, then hands the typed va
   assert.equal(save()?.disabled, true);
   assert.ok(save()?.querySelector(".spin"));
   chat.set("page.chat", withCards({ interaction: secureForm({}, { error: "Could not save integration configuration" }) }));
-  assert.deepEqual(texts(chat.root, ".secure-error"), ["Could not save integration configuration"]);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.secureError}`), ["Could not save integration configuration"]);
   assert.equal((input("clientSecret") as HTMLInputElement).value, "s3cret");
 
   // Another setup request starts a fresh form.
@@ -106,15 +107,15 @@ test("the decision card highlights the suggested option, keeps cancel neutral an
     ],
   });
   const chat = mount(<ChatPage />, { "page.chat": withCards({ decision: card }) });
-  assert.deepEqual(texts(chat.root, ".decision-heading"), ["Needs your decision"]);
-  assert.ok(chat.root.querySelector(".decision-head .lucide-circle-question-mark, .decision-head .lucide-circle-help"));
+  assert.deepEqual(texts(chat.root, `.${chatStyles.decisionHeading}`), ["Needs your decision"]);
+  assert.ok(chat.root.querySelector(`.${chatStyles.decisionHead} .lucide-circle-question-mark, .${chatStyles.decisionHead} .lucide-circle-help`));
   assert.deepEqual(
-    Array.from(chat.root.querySelectorAll(".decision-option"), (option) => option.className),
-    ["decision-option cancel", "decision-option"],
+    Array.from(chat.root.querySelectorAll(`.${chatStyles.decisionOption}`), (option) => option.className),
+    [`${chatStyles.decisionOption} ${chatStyles.cancel}`, chatStyles.decisionOption],
   );
   const dismiss = chat.root.querySelector('button[aria-label="Dismiss decision"]');
   assert.equal(dismiss?.getAttribute("title"), "Dismiss");
-  click(chat.root.querySelectorAll(".decision-option")[1] ?? null);
+  click(chat.root.querySelectorAll(`.${chatStyles.decisionOption}`)[1] ?? null);
   click(dismiss);
   assert.deepEqual(
     chat.intents.map(({ name, args }) => [name, args]),
@@ -124,14 +125,14 @@ test("the decision card highlights the suggested option, keeps cancel neutral an
     ],
   );
   chat.set("page.chat", withCards({ decision: { ...card, disabled: true } }));
-  assert.ok(Array.from(chat.root.querySelectorAll<HTMLButtonElement>(".decision-option")).every((option) => option.disabled));
+  assert.ok(Array.from(chat.root.querySelectorAll<HTMLButtonElement>(`.${chatStyles.decisionOption}`)).every((option) => option.disabled));
   chat.unmount();
 });
 
 test("the import card's choices, Import and asking without saving go to the core", () => {
   const chat = mount(<ChatPage />, { "page.chat": withCards({ importChoice: importChoice() }) });
-  const boxes = () => Array.from(chat.root.querySelectorAll<HTMLInputElement>(".import-choice input"));
-  assert.deepEqual(texts(chat.root, ".import-choice"), ["Analytics (queryable)", "Include in AI Feed", "AI Knowledge"]);
+  const boxes = () => Array.from(chat.root.querySelectorAll<HTMLInputElement>(`.${chatStyles.importChoice} input`));
+  assert.deepEqual(texts(chat.root, `.${chatStyles.importChoice}`), ["Analytics (queryable)", "Include in AI Feed", "AI Knowledge"]);
   click(boxes()[1] ?? null);
   click(chat.root.querySelector(".import-card .button.primary"));
   click(
@@ -151,7 +152,7 @@ test("the import card's choices, Import and asking without saving go to the core
   );
 
   chat.set("page.chat", withCards({ importChoice: importChoice({ showDataChoices: false, knowledge: true }) }));
-  assert.deepEqual(texts(chat.root, ".import-choice"), ["AI Knowledge"]);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.importChoice}`), ["AI Knowledge"]);
   chat.set(
     "page.chat",
     withCards({
@@ -161,7 +162,7 @@ test("the import card's choices, Import and asking without saving go to the core
   const importButton = chat.root.querySelector<HTMLButtonElement>(".import-card .button.primary");
   assert.equal(importButton?.textContent, "Importing...");
   assert.ok(importButton?.disabled && importButton.querySelector(".spin"));
-  assert.deepEqual(texts(chat.root, ".import-progress"), ["120 of 300 rows"]);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.importProgress}`), ["120 of 300 rows"]);
   // A running import can always be stopped.
   const before = chat.intents.length;
   click(

@@ -5,6 +5,7 @@ import { takeDrop } from "../src/bridge/BrowserRequests";
 import { ChatPage } from "../src/pages/chat/ChatPage";
 import { composerState, decisionCard, pageState } from "./chatFixtures";
 import { click, drag, mount, press, texts, type } from "./viewDom";
+import chatStyles from "../src/pages/chat/ChatPage.module.css";
 
 const composerBox = (root: HTMLElement) => root.querySelector<HTMLTextAreaElement>(".composer-input");
 
@@ -86,7 +87,7 @@ test("staged files show as chips with their own remove buttons; the human check 
   click(chat.root.querySelector('button[aria-label="Remove notes.pdf"]'));
   assert.deepEqual(chat.intents, [{ page: "chat", name: "removeStaged", args: { index: 1 } }]);
   assert.equal(chat.root.querySelector('button[aria-label="Remove notes.pdf"]')?.getAttribute("title"), "Remove");
-  assert.deepEqual(texts(chat.root, ".composer-check-text p"), [
+  assert.deepEqual(texts(chat.root, `.${chatStyles.composerCheckText} p`), [
     "Verify you're human",
     "Complete the quick check to start chatting with Tavrel Agent.",
   ]);
@@ -149,7 +150,7 @@ test("the drop overlay stays while files move over the page, goes when they leav
   const file = new File(["id,total\n1,2\n"], "orders.csv", { type: "text/csv" });
   drag(page, "dragenter", [file]);
   assert.ok(overlay());
-  assert.deepEqual(texts(chat.root, ".drop-target p"), ["Drop files to attach", "CSV, Excel, PDF, images — up to 20 MB each"]);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.dropTarget} p`), ["Drop files to attach", "CSV, Excel, PDF, images — up to 20 MB each"]);
   // Into an inner element: its enter comes before the outer element's leave.
   drag(inner, "dragenter", [file]);
   drag(page, "dragleave", [file]);

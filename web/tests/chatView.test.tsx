@@ -19,6 +19,7 @@ import {
   userMessage,
 } from "./chatFixtures";
 import { click, mount, press, scrolled, texts, type Mounted } from "./viewDom";
+import chatStyles from "../src/pages/chat/ChatPage.module.css";
 
 // What a hostile service (or a hostile file's name) could put into any text the view draws.
 const hostile = `<img src=x onerror="globalThis.pwned=1"><script>globalThis.pwned=1</script><b class="hostile">bold</b>`;
@@ -107,56 +108,56 @@ test("service text is drawn as text everywhere; only an assistant answer's HTML 
   assert.equal(texts(root, ".trusted-live")[0], "Streaming");
   for (const selector of [
     ".chat-tokens",
-    ".chat-notice-text",
-    ".message-row.user .message-text",
+    `.${chatStyles.chatNoticeText}`,
+    `.message-row.user .${chatStyles.messageText}`,
     ".source-chip",
     ".message-footer",
-    ".dataset-name",
-    ".dataset-counts",
-    ".dataset-badge",
-    ".dataset-warning",
-    ".field-name",
-    ".dataset-preview th",
-    ".dataset-preview td",
-    ".dataset-note",
-    ".rich-title",
-    ".rich-summary",
-    ".rich-metric-title",
-    ".rich-metric-value",
-    ".rich-metric-description",
-    ".rich-note-title",
-    ".rich-note-text",
-    ".rich-block-title",
-    ".rich-bar-label",
-    ".rich-bar-value",
+    `.${chatStyles.datasetName}`,
+    `.${chatStyles.datasetCounts}`,
+    `.${chatStyles.datasetBadge}`,
+    `.${chatStyles.datasetWarning}`,
+    `.${chatStyles.fieldName}`,
+    `.${chatStyles.datasetPreview} th`,
+    `.${chatStyles.datasetPreview} td`,
+    `.${chatStyles.datasetNote}`,
+    `.${chatStyles.richTitle}`,
+    `.${chatStyles.richSummary}`,
+    `.${chatStyles.richMetricTitle}`,
+    `.${chatStyles.richMetricValue}`,
+    `.${chatStyles.richMetricDescription}`,
+    `.${chatStyles.richNoteTitle}`,
+    `.${chatStyles.richNoteText}`,
+    `.${chatStyles.richBlockTitle}`,
+    `.${chatStyles.richBarLabel}`,
+    `.${chatStyles.richBarValue}`,
     ".rich-box th",
     ".rich-box td",
-    ".decision-question",
+    `.${chatStyles.decisionQuestion}`,
     ".decision-card .chat-card-text",
-    ".decision-option-label",
-    ".decision-option-description",
+    `.${chatStyles.decisionOptionLabel}`,
+    `.${chatStyles.decisionOptionDescription}`,
     ".import-card .chat-card-title",
     ".import-card .chat-card-text",
-    ".import-question",
-    ".import-file-name",
-    ".import-file-detail",
-    ".import-file-error",
-    ".import-field-name",
-    ".import-field-more",
+    `.${chatStyles.importQuestion}`,
+    `.${chatStyles.importFileName}`,
+    `.${chatStyles.importFileDetail}`,
+    `.${chatStyles.importFileError}`,
+    `.${chatStyles.importFieldName}`,
+    `.${chatStyles.importFieldMore}`,
     ".import-card .form-error",
     ".import-card .button.primary",
-    ".import-progress",
+    `.${chatStyles.importProgress}`,
     ".interaction-card .chat-card-title",
     ".interaction-card .chat-card-text",
     ".interaction-card .button",
-    ".working-capabilities",
-    ".tool-name",
-    ".tool-detail",
-    ".finding-chip",
-    ".working-status [role=status]",
-    ".working-elapsed",
+    `.${chatStyles.workingCapabilities}`,
+    `.${chatStyles.toolName}`,
+    `.${chatStyles.toolDetail}`,
+    `.${chatStyles.findingChip}`,
+    `.${chatStyles.workingStatus} [role=status]`,
+    `.${chatStyles.workingElapsed}`,
     ".staged-name",
-    ".staged-size",
+    `.${chatStyles.stagedSize}`,
   ]) {
     const shown = texts(root, selector);
     assert.ok(shown.length > 0, `nothing matches ${selector}`);
@@ -176,7 +177,7 @@ test("the empty page and the secure form draw their texts as text too", () => {
     "page.chat": pageState({ empty: { heading: hostile, line: hostile, prompts: [hostile] } }),
   });
   assertNothingInserted(empty.root);
-  for (const selector of [".chat-empty-heading", ".chat-empty-line", ".chat-prompt"])
+  for (const selector of [`.${chatStyles.chatEmptyHeading}`, `.${chatStyles.chatEmptyLine}`, `.${chatStyles.chatPrompt}`])
     assert.deepEqual(texts(empty.root, selector), [hostile], selector);
   empty.unmount();
 
@@ -197,10 +198,10 @@ test("the empty page and the secure form draw their texts as text too", () => {
   for (const selector of [
     ".secure-form .chat-card-title",
     ".secure-form .chat-card-text",
-    ".secure-field .field-label",
+    `.${chatStyles.secureField} .field-label`,
     "option",
-    ".secure-error",
-    ".secure-actions .button",
+    `.${chatStyles.secureError}`,
+    `.${chatStyles.secureActions} .button`,
   ])
     assert.ok(texts(chat.root, selector).every((text) => text === hostile) && texts(chat.root, selector).length > 0, selector);
   const name = chat.root.querySelector<HTMLInputElement>("input[name=name]");
@@ -236,7 +237,7 @@ test("assistant messages carry Copy and Open in portal and a footer; user messag
   assert.deepEqual(
     rows.map((row) => [
       row.querySelector(".message-name span")?.textContent,
-      row.querySelectorAll(".message-actions button").length,
+      row.querySelectorAll(`.${chatStyles.messageActions} button`).length,
     ]),
     [
       ["You", 0],
@@ -244,9 +245,9 @@ test("assistant messages carry Copy and Open in portal and a footer; user messag
       ["Tavrel", 2],
     ],
   );
-  assert.equal(rows[0]?.querySelector(".message-text")?.textContent, "How many orders?\n  Two lines");
+  assert.equal(rows[0]?.querySelector(`.${chatStyles.messageText}`)?.textContent, "How many orders?\n  Two lines");
   assert.deepEqual(texts(chat.root, ".message-footer"), ["1,234 tokens · 2.5s"]);
-  assert.ok(rows[2]?.classList.contains("error"));
+  assert.ok(rows[2]?.classList.contains(chatStyles.error ?? ""));
 
   const copy = rows[2]?.querySelector('button[title="Copy"]') ?? null;
   const portal = rows[1]?.querySelector('button[title="Open in portal"]') ?? null;
@@ -261,7 +262,7 @@ test("assistant messages carry Copy and Open in portal and a footer; user messag
 });
 
 test("a table shows 5 rows and a toggle for the rest; each table keeps its own state while shown", () => {
-  const toggleOf = (table: Element | undefined) => table?.querySelector(".rich-toggle") ?? null;
+  const toggleOf = (table: Element | undefined) => table?.querySelector(`.${chatStyles.richToggle}`) ?? null;
   for (const [rows, toggle] of [
     [5, null],
     [6, "1 more"],
@@ -271,7 +272,7 @@ test("a table shows 5 rows and a toggle for the rest; each table keeps its own s
       "page.chat": pageState(),
       "chat.messages": messagesState(assistantMessage({ rich: richView({ tables: [tableOf("Orders", rows)] }) })),
     });
-    const table = chat.root.querySelector(".rich-block") ?? undefined;
+    const table = chat.root.querySelector(`.${chatStyles.richBlock}`) ?? undefined;
     assert.equal(table?.querySelectorAll("tbody tr").length, 5, `${rows} rows`);
     assert.equal(toggleOf(table)?.textContent ?? null, toggle, `${rows} rows`);
     if (toggle) {
@@ -288,7 +289,7 @@ test("a table shows 5 rows and a toggle for the rest; each table keeps its own s
 
   const twoTables = messagesState(assistantMessage({ rich: richView({ tables: [tableOf("First", 7), tableOf("Second", 8)] }) }));
   const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": twoTables });
-  const tables = () => Array.from(chat.root.querySelectorAll(".rich-block"));
+  const tables = () => Array.from(chat.root.querySelectorAll(`.${chatStyles.richBlock}`));
   click(toggleOf(tables()[0]));
   // A later state of the same conversation (a new message came) keeps what the user expanded.
   chat.set("chat.messages", messagesState(...structuredClone(twoTables).messages, userMessage("and then?")));
@@ -320,7 +321,7 @@ test("chart bars are as wide as the percent the core gives, within the track", (
     ),
   });
   assert.deepEqual(
-    Array.from(chat.root.querySelectorAll<HTMLElement>(".rich-bar-fill"), (bar) => bar.style.width),
+    Array.from(chat.root.querySelectorAll<HTMLElement>(`.${chatStyles.richBarFill}`), (bar) => bar.style.width),
     ["2%", "37.5%", "100%", "100%", "0%"],
   );
   chat.unmount();
@@ -340,10 +341,10 @@ test("the dataset card shows 12 field chips, then a toggle for the rest; its but
     [20, "+8 more"],
   ] as const) {
     const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": card(fields) });
-    const chips = () => chat.root.querySelectorAll(".field-chip:not(.more)").length;
-    const more = () => chat.root.querySelector(".field-chip.more");
+    const chips = () => chat.root.querySelectorAll(`.${chatStyles.fieldChip}:not(.${chatStyles.more})`).length;
+    const more = () => chat.root.querySelector(`.${chatStyles.fieldChip}.${chatStyles.more}`);
     assert.equal(chips(), Math.min(fields, 12), `${fields} fields`);
-    assert.equal(chat.root.querySelector(".dataset-label") !== null, fields > 0);
+    assert.equal(chat.root.querySelector(`.${chatStyles.datasetLabel}`) !== null, fields > 0);
     assert.equal(more()?.textContent ?? null, toggle, `${fields} fields`);
     if (toggle) {
       click(more());
@@ -356,18 +357,18 @@ test("the dataset card shows 12 field chips, then a toggle for the rest; its but
   }
 
   const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": card(4) });
-  const chips = Array.from(chat.root.querySelectorAll(".field-chip"));
+  const chips = Array.from(chat.root.querySelectorAll(`.${chatStyles.fieldChip}`));
   assert.deepEqual(
-    chips.map((chip) => [chip.className, chip.querySelector(".field-kind")?.textContent, chip.getAttribute("title")]),
+    chips.map((chip) => [chip.className, chip.querySelector(`.${chatStyles.fieldKind}`)?.textContent, chip.getAttribute("title")]),
     [
-      ["field-chip kind-number", "number", "Ask about field1"],
-      ["field-chip kind-date", "date", "Ask about field2"],
-      ["field-chip kind-boolean", "boolean", "Ask about field3"],
-      ["field-chip kind-text", "text", "Ask about field4"],
+      [`${chatStyles.fieldChip} ${chatStyles.kindNumber}`, "number", "Ask about field1"],
+      [`${chatStyles.fieldChip} ${chatStyles.kindDate}`, "date", "Ask about field2"],
+      [`${chatStyles.fieldChip} ${chatStyles.kindBoolean}`, "boolean", "Ask about field3"],
+      [chatStyles.fieldChip, "text", "Ask about field4"],
     ],
   );
   const button = (text: string) =>
-    Array.from(chat.root.querySelectorAll(".dataset-actions button")).find((element) => element.textContent === text) ?? null;
+    Array.from(chat.root.querySelectorAll(`.${chatStyles.datasetActions} button`)).find((element) => element.textContent === text) ?? null;
   click(chips[1] ?? null);
   click(button("Summarise"));
   click(button("What stands out?"));
@@ -375,11 +376,11 @@ test("the dataset card shows 12 field chips, then a toggle for the rest; its but
     chat.intents.map((intent) => intent.args["text"]),
     ["Tell me about field2", datasetCard().summariseQuestion, datasetCard().standsOutQuestion],
   );
-  assert.equal(chat.root.querySelector(".dataset-preview"), null);
+  assert.equal(chat.root.querySelector(`.${chatStyles.datasetPreview}`), null);
   click(button("Preview 5 rows"));
-  assert.deepEqual(texts(chat.root, ".dataset-preview td"), ["1"]);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.datasetPreview} td`), ["1"]);
   click(button("Hide preview"));
-  assert.equal(chat.root.querySelector(".dataset-preview"), null);
+  assert.equal(chat.root.querySelector(`.${chatStyles.datasetPreview}`), null);
   chat.unmount();
 });
 
@@ -393,7 +394,7 @@ test("the streaming bubble patches its blocks by id and leaves unchanged ones in
       ],
     }),
   });
-  const blocks = () => Array.from(chat.root.querySelectorAll(".bubble-block"));
+  const blocks = () => Array.from(chat.root.querySelectorAll(`.${chatStyles.bubbleBlock}`));
   const [first, second] = blocks();
   const firstParagraph = first?.firstChild;
 
@@ -407,7 +408,7 @@ test("the streaming bubble patches its blocks by id and leaves unchanged ones in
       ],
     }),
   );
-  assert.deepEqual(texts(chat.root, ".bubble-block"), ["One", "Two", "Three"]);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["One", "Two", "Three"]);
   assert.equal(blocks()[0], first);
   assert.equal(blocks()[0]?.firstChild, firstParagraph, "an unchanged block keeps its content");
   assert.equal(blocks()[1], second);
@@ -440,13 +441,13 @@ test("settled blocks of the bubble are drawn from their own slices, also while t
       settledSlices: "chat.block.4.",
     }),
   });
-  assert.deepEqual(texts(chat.root, ".bubble-block"), ["Orders", "They rose.", "Mostl"]);
-  const first = chat.root.querySelector(".bubble-block");
+  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["Orders", "They rose.", "Mostl"]);
+  const first = chat.root.querySelector(`.${chatStyles.bubbleBlock}`);
 
   // The answer ended: the block slices may be cleared a frame before the bubble goes.
   chat.set("chat.block.4.1", null);
-  assert.deepEqual(texts(chat.root, ".bubble-block"), ["Orders", "They rose.", "Mostl"]);
-  assert.equal(chat.root.querySelector(".bubble-block"), first);
+  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["Orders", "They rose.", "Mostl"]);
+  assert.equal(chat.root.querySelector(`.${chatStyles.bubbleBlock}`), first);
   chat.set("chat.live", liveState());
   assert.equal(chat.root.querySelector(".streaming"), null);
   assert.equal(chat.store.get("chat.block.4.1"), undefined, "a cleared slice nothing draws is forgotten");

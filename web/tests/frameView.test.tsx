@@ -7,6 +7,7 @@ import { Frame } from "../src/frame/Frame";
 import type { FrameState } from "../src/frame/FrameState";
 import { insightsState } from "./insightsFixtures";
 import { click, mount, press, type } from "./viewDom";
+import frameStyles from "../src/frame/Frame.module.css";
 
 const frame: FrameState = {
   page: "insights",
@@ -55,7 +56,7 @@ test("the open drawer keeps the focus inside until it closes", () => {
     ["Tab from the last control", last, false, first, true],
     ["Shift+Tab from the first control", first, true, last, true],
     ["Tab between the drawer's controls", controls[1], false, controls[1], false],
-    ["Tab from the page behind", view.root.querySelector<HTMLElement>(".frame-main"), false, first, true],
+    ["Tab from the page behind", view.root.querySelector<HTMLElement>(`.${frameStyles.frameMain}`), false, first, true],
   ] as const) {
     from?.focus();
     assert.equal(press(from, "Tab", { shiftKey }), taken, name);

@@ -57,7 +57,7 @@ export function mount(ui: ComponentChildren, slices: Record<string, unknown> = {
     toasts: new ToastStack(),
     route: new Observable<Route>({ path: "/", query: {} }),
     connection: new Observable<ConnectionState>("open"),
-    intent: (page, name, args = {}) => intents.push({ page, name, args }),
+    intent: (page, name, ...args) => intents.push({ page, name, args: (args[0] ?? {}) as Args }),
   };
   const root = document.createElement("div");
   document.body.append(root);

@@ -4,7 +4,7 @@
 #include "core/chat/answer/rich_response_view.hpp"
 #include "core/chat/answer/value_text.hpp"
 #include "core/chat/import/dataset_card.hpp"
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 namespace tavrel {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/chat/chat_message.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
+#include "core/chat/import/chat_message.hpp"
 
 namespace tavrel {
 

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "core/base/number_text.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/answer/value_text.hpp"
-#include "core/chat/csv/white_space.hpp"
 
 namespace tavrel {
 namespace {

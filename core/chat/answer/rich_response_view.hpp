@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

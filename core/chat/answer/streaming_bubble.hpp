@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
-#include "core/services/json_text.hpp"
+#include "core/markdown/incremental_markdown_renderer.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

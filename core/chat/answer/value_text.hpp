@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

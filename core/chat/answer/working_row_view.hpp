@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/json_text.hpp"
 #include "core/chat/stream/stream_callbacks.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 

@@ -2,21 +2,21 @@
 
 #include <system_error>
 
-#include "core/chat/profile/file_names.hpp"
-#include "core/chat/profile/tabular_contents.hpp"
-#include "core/platform/work_stopped.hpp"
+#include "core/base/work_stopped.hpp"
+#include "core/tabular/profile/spreadsheet_names.hpp"
+#include "core/tabular/profile/tabular_contents.hpp"
 
 namespace tavrel {
 
 ProfileOutcome profileOutcomeOf(const StagedFile& file, const std::stop_token& stop) {
-  if (!isSpreadsheetName(file.name)) return {};
+  if (!tabular::isSpreadsheetName(file.name)) return {};
   constexpr const char* kUnreadable = "Could not read this file";
   try {
-    return ProfileOutcome{.profile = profileFile(file, stop)};
+    return ProfileOutcome{.profile = tabular::profileFile(file.name, file.content, stop)};
   } catch (const WorkStopped&) {
     throw;
   } catch (const std::exception& e) {
-    const std::string message = dynamic_cast<const TabularReadError*>(&e) ? e.what() : "";
+    const std::string message = dynamic_cast<const tabular::TabularReadError*>(&e) ? e.what() : "";
     return ProfileOutcome{.error = message.empty() ? kUnreadable : message};
   }
 }
@@ -36,7 +36,7 @@ void BackgroundProfiler::profile(std::vector<StagedFile> files, Done done) {
   batch.pending = files.size();
   batch.done = std::move(done);
   for (std::size_t index = 0; index < files.size(); ++index) {
-    const bool spreadsheet = isSpreadsheetName(files[index].name);
+    const bool spreadsheet = tabular::isSpreadsheetName(files[index].name);
     auto work = [executor = executor_, link = link_, id, index,
                  file = std::move(files[index])](const std::stop_token& stop = {}) {
       ProfileOutcome outcome;

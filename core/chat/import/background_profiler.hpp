@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/chat/profile/file_profile.hpp"
-#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/platform/asio.hpp"
+#include "core/tabular/profile/file_profile.hpp"
 
 namespace tavrel {
 
 // What profiling one staged file gave: a file that is not a spreadsheet gets neither.
 struct ProfileOutcome {
-  std::optional<FileProfile> profile;
+  std::optional<tabular::FileProfile> profile;
   std::optional<std::string> error;  // the reader's message, or "Could not read this file"
 };
 

@@ -16,8 +16,8 @@ DataRecord recordOf(const ImportedFileRecords& file, std::int64_t builtAtMs) {
 
 }  // namespace
 
-DataRecord rowRecord(const ImportedFileRecords& file, const TabularContents& contents, std::size_t row,
-                     std::int64_t builtAtMs) {
+DataRecord rowRecord(const ImportedFileRecords& file, const tabular::TabularContents& contents,
+                     std::size_t row, std::int64_t builtAtMs) {
   auto record = recordOf(file, builtAtMs);
   auto raw = contents.record(row);
   raw["_rowIndex"] = row;
@@ -29,7 +29,7 @@ DataRecord rowRecord(const ImportedFileRecords& file, const TabularContents& con
   return record;
 }
 
-DataRecord summaryRecord(const ImportedFileRecords& file, const TabularContents& contents,
+DataRecord summaryRecord(const ImportedFileRecords& file, const tabular::TabularContents& contents,
                          std::int64_t builtAtMs) {
   auto record = recordOf(file, builtAtMs);
   const auto total = std::to_string(contents.rowCount());

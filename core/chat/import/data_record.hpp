@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/chat/profile/tabular_contents.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
+#include "core/tabular/profile/tabular_contents.hpp"
 
 namespace tavrel {
 
@@ -36,10 +36,10 @@ struct ImportedFileRecords {
 
 // The record of data row `row` (zero-based): its header-to-text pairs in header order, then
 // `_rowIndex` and `_totalRows`. `builtAtMs` is when the record was built.
-DataRecord rowRecord(const ImportedFileRecords& file, const TabularContents& contents, std::size_t row,
-                     std::int64_t builtAtMs);
+DataRecord rowRecord(const ImportedFileRecords& file, const tabular::TabularContents& contents,
+                     std::size_t row, std::int64_t builtAtMs);
 // The record that stands for the rows beyond the stored ones.
-DataRecord summaryRecord(const ImportedFileRecords& file, const TabularContents& contents,
+DataRecord summaryRecord(const ImportedFileRecords& file, const tabular::TabularContents& contents,
                          std::int64_t builtAtMs);
 
 // The document's data as the document service takes it.

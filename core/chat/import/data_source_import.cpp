@@ -4,13 +4,14 @@
 #include <boost/asio/this_coro.hpp>
 #include <stdexcept>
 
+#include "core/base/file_names.hpp"
 #include "core/chat/import/data_record.hpp"
 #include "core/chat/import/record_creation.hpp"
-#include "core/chat/profile/file_names.hpp"
-#include "core/chat/profile/tabular_contents.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/platform/log.hpp"
 #include "core/services/unique_id.hpp"
+#include "core/tabular/profile/spreadsheet_names.hpp"
+#include "core/tabular/profile/tabular_contents.hpp"
 
 namespace tavrel {
 
@@ -67,9 +68,8 @@ Task<void> recordImportOutcome(ImportServices services, WorkspaceRecord account,
 }  // namespace
 
 Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
-                                              bool knowledge, ImportProgress progress,
-                                              ImportStopRequested stopRequested) {
-  if (!isSpreadsheetName(file.name))
+                                              bool knowledge, ImportProgress progress) {
+  if (!tabular::isSpreadsheetName(file.name))
     throw std::runtime_error("Only CSV and Excel files can be imported as data sources.");
   const auto account = co_await services.identity.lookupWorkspace();
   if (!account) throw std::runtime_error("You need to be signed in to upload data.");
@@ -77,13 +77,13 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
   if (account->organisationId.empty())
     throw std::runtime_error("Your workspace is not ready yet. Finish onboarding first.");
 
-  const TabularContents contents = readTabularFile(file);
+  const tabular::TabularContents contents = tabular::readTabularFile(file.name, file.content);
   if (contents.headers().empty()) throw std::runtime_error("The file has no header row.");
   if (contents.rowCount() == 0) throw std::runtime_error("The file has no data rows.");
 
   const ImportedFileRecords records{.integrationId = "file_" + uniqueId(services.clock, services.random),
                                     .fileName = file.name,
-                                    .sourceType = isWorkbookName(file.name) ? "excel" : "csv",
+                                    .sourceType = tabular::isWorkbookName(file.name) ? "excel" : "csv",
                                     .sourceName = stripExtension(file.name),
                                     .organisationId = account->organisationId};
 
@@ -116,10 +116,12 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
     failure = std::current_exception();
   }
   if (failure) {
+    // Stopped by the user, by a refused record, or by its window closing (a reload, quitting,
+    // signing out): the entry says how many rows were stored, so that it reads neither as
+    // complete nor as untouched. After a sign-out the write is refused, and the entry keeps
+    // saying that the import did not finish.
     const auto state = co_await asio::this_coro::cancellation_state;
     const bool cancelled = state.cancelled() != asio::cancellation_type::none;
-    if (cancelled && !(stopRequested && stopRequested()))
-      throw boost::system::system_error(asio::error::operation_aborted);
     if (cancelled) co_await asio::this_coro::reset_cancellation_state();
     co_await recordImportOutcome(services, *account, records.integrationId, "error",
                                  importStoppedText(stored, toStore));

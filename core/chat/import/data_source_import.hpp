@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/chat/files/staged_file.hpp"
 #include "core/chat/import/import_services.hpp"
-#include "core/chat/profile/staged_file.hpp"
 #include "core/services/integrations_config.hpp"
 
 namespace tavrel {
@@ -22,10 +22,6 @@ struct DataSourceImport {
 // Rows stored so far of those to store; told once the configuration is written and after each row.
 using ImportProgress = std::function<void(std::size_t stored, std::size_t toStore)>;
 
-// Whether a cancellation of the import came from the user, who then has the entry record how far it
-// got; any other cancellation (the chat went away) writes nothing more.
-using ImportStopRequested = std::function<bool()>;
-
 // What the entry of an import says until its last row is stored: an import that never ends (the
 // window closed, the session ended) is never taken for a complete one.
 inline constexpr const char* kImportNotFinished = "Import did not finish";
@@ -40,10 +36,10 @@ std::string importStoppedText(std::size_t stored, std::size_t toStore);
 
 // The file becomes a file integration of the workspace (written before any row) and its first
 // 300 data rows data records, one after another, with a summary record when it has more. The entry
-// then says "success"; an import that fails or that the user stops says how many rows it stored.
-// Throws with the message the import-choice card shows, or operation_aborted when cancelled.
+// then says "success"; an import that fails or is cancelled (by the user, or by its window closing)
+// says how many rows it stored. Throws with the message the import-choice card shows, or
+// operation_aborted when cancelled.
 Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
-                                              bool knowledge = false, ImportProgress progress = {},
-                                              ImportStopRequested stopRequested = {});
+                                              bool knowledge = false, ImportProgress progress = {});
 
 }  // namespace tavrel

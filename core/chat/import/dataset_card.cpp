@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/chat/profile/field_question.hpp"
+#include "core/chat/files/field_question.hpp"
 
 namespace tavrel {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kPreviewColumns = 6;
 constexpr std::size_t kPreviewRows = 5;
 
-json previewOf(const FileProfile& profile) {
+json previewOf(const tabular::FileProfile& profile) {
   if (profile.preview.empty()) return nullptr;
   const auto columns = std::min(kPreviewColumns, profile.headers.size());
   json rows = json::array();
@@ -41,7 +41,7 @@ json datasetCardView(const ImportedDataset& dataset, std::string_view /*locale*/
   if (dataset.knowledge) badges.push_back("Knowledge");
   json fields = json::array();
   for (const auto& field : profile.fields)
-    fields.push_back({{"kind", fieldKindName(field.kind)},
+    fields.push_back({{"kind", tabular::fieldKindName(field.kind)},
                       {"name", field.name},
                       {"tooltip", "Ask about " + field.name},
                       {"question", buildFieldQuestion(profile, field)}});

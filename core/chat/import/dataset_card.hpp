@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
-#include "core/chat/profile/imported_dataset.hpp"
-#include "core/services/json_text.hpp"
+#include "core/chat/files/imported_dataset.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

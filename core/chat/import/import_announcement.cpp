@@ -1,10 +1,10 @@
 #include "core/chat/import/import_announcement.hpp"
 
-#include "core/chat/profile/file_names.hpp"
+#include "core/base/file_names.hpp"
 
 namespace tavrel {
 
-ImportedDataset importedDatasetOf(const StagedFile& file, const std::optional<FileProfile>& profile,
+ImportedDataset importedDatasetOf(const StagedFile& file, const std::optional<tabular::FileProfile>& profile,
                                   const std::optional<DataSourceImport>& imported, bool aiFeed,
                                   const KnowledgeOutcome& knowledge) {
   ImportedDataset record;

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
+#include "core/chat/import/chat_message.hpp"
+#include "core/chat/files/imported_dataset.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/chat/import/data_source_import.hpp"
-#include "core/chat/profile/file_profile.hpp"
-#include "core/chat/profile/imported_dataset.hpp"
-#include "core/chat/profile/staged_file.hpp"
+#include "core/tabular/profile/file_profile.hpp"
 
 namespace tavrel {
 
@@ -20,7 +20,7 @@ struct KnowledgeOutcome {
 
 // The record of a file an import took in: counts and headers from the data-source import when
 // there was one, else from the profile; fields and preview from the profile.
-ImportedDataset importedDatasetOf(const StagedFile& file, const std::optional<FileProfile>& profile,
+ImportedDataset importedDatasetOf(const StagedFile& file, const std::optional<tabular::FileProfile>& profile,
                                   const std::optional<DataSourceImport>& imported, bool aiFeed,
                                   const KnowledgeOutcome& knowledge);
 

@@ -10,7 +10,8 @@
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
-#include "core/chat/profile/file_names.hpp"
+#include "core/platform/release_later.hpp"
+#include "core/tabular/profile/spreadsheet_names.hpp"
 
 namespace tavrel {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::size_t kDetectedFields = 10;
 struct CardFile {
   std::uint64_t id = 0;
   StagedFile file;
-  std::optional<FileProfile> profile;
+  std::optional<tabular::FileProfile> profile;
   std::optional<std::string> error;
 };
 
@@ -45,10 +46,15 @@ Task<void> rethrowIfCancelled(const std::exception_ptr& failure) {
   if (state.cancelled() != asio::cancellation_type::none) std::rethrow_exception(failure);
 }
 
-// Runs `task` under `signal` alone: the card stops it when the user cancels or the card goes.
+// Runs `task` under `signal`: the card stops it when the user cancels or the card goes, and so
+// does the end of the awaiting task (its window closing).
 template <typename T>
 Task<T> stoppable(std::shared_ptr<asio::cancellation_signal> signal, Task<T> task) {
   auto executor = co_await asio::this_coro::executor;
+  const auto state = co_await asio::this_coro::cancellation_state;
+  auto awaiting = state.slot();
+  if (awaiting.is_connected())
+    awaiting.assign([signal](asio::cancellation_type type) { signal->emit(type); });
   std::optional<T> result;
   std::exception_ptr failure;
   try {
@@ -57,8 +63,9 @@ Task<T> stoppable(std::shared_ptr<asio::cancellation_signal> signal, Task<T> tas
   } catch (...) {
     failure = std::current_exception();
   }
+  if (awaiting.is_connected()) awaiting.clear();
   // The finished task still lets go of the signal after this resumes: it is released later.
-  asio::post(executor, [signal] {});
+  releaseLater(executor, signal);
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*result);
 }
@@ -92,7 +99,7 @@ struct ImportChoiceCard::State {
     if (!stop) return;
     stop->emit(asio::cancellation_type::terminal);
     // The stopped task hears of it on a later turn of the loop, through the signal.
-    asio::post(context.executor(), [signal = stop] {});
+    releaseLater(context.executor(), stop);
   }
 
   PageContext& context;
@@ -152,8 +159,8 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
   auto& state = *state_;
   state.reset();
   if (files.empty()) return;
-  const bool spreadsheet =
-      std::any_of(files.begin(), files.end(), [](const StagedFile& f) { return isSpreadsheetName(f.name); });
+  const bool spreadsheet = std::any_of(
+      files.begin(), files.end(), [](const StagedFile& f) { return tabular::isSpreadsheetName(f.name); });
   const bool knowledgeIntent = intent == ImportIntent::Knowledge;
   state.open = true;
   state.question = std::move(question);
@@ -233,7 +240,6 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
   state->stopRequested = false;
   const auto stop = state->stop;
   state->notify();
-  const ImportStopRequested stopRequested = [state] { return state->stopRequested; };
 
   const ImportProgress progress = [state, card](std::size_t stored, std::size_t toStore) {
     if (!state->isCurrent(card)) return;
@@ -256,7 +262,7 @@ Task<std::optional<ImportResult>> ImportChoiceCard::runImport() {
         std::exception_ptr failure;
         try {
           imported = co_await stoppable(
-              stop, importFileAsDataSource(services, entry.file, feed, knowledge, progress, stopRequested));
+              stop, importFileAsDataSource(services, entry.file, feed, knowledge, progress));
         } catch (const std::exception& e) {
           if (isCancellation(e)) throw;
           failure = std::current_exception();

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat/chat_message.hpp"
-#include "core/chat/profile/imported_dataset.hpp"
-#include "core/chat/profile/staged_file.hpp"
+#include "core/chat/import/chat_message.hpp"
+#include "core/chat/files/imported_dataset.hpp"
+#include "core/chat/files/staged_file.hpp"
 #include "core/page/page_context.hpp"
 #include "core/platform/asio.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "core/chat/files/staged_file.hpp"
 #include "core/chat/import/import_services.hpp"
-#include "core/chat/profile/staged_file.hpp"
 
 namespace tavrel {
 

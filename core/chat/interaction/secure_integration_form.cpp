@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
+#include "core/page/attempt.hpp"
 #include "core/platform/log.hpp"
+#include "core/base/shown_failure.hpp"
 #include "core/platform/uuid_v4.hpp"
 #include "core/services/setting_documents.hpp"
 
@@ -138,9 +140,37 @@ json integrationEntry(const std::string& id, const std::map<std::string, std::st
           {"ai_instruction", ""}};
 }
 
+// Writes the entry into integrations_config, then the audit entry.
+Task<void> writeIntegration(PageContext& context, std::map<std::string, std::string, std::less<>> resolved,
+                            std::string name) {
+  auto& api = context.api();
+  const auto userId = co_await context.identity().currentUserId();
+  if (userId.empty()) throw ShownFailure("Not signed in");
+  const auto organisationId = co_await context.identity().organisationIdOf(userId);
+  // The read must succeed: writing after a failed read would drop the stored integrations.
+  SettingsFilter filter{.userId = userId, .settingKey = kSettingKey, .limit = 1};
+  const auto documents = co_await settingsList(api, std::move(filter), /*strict=*/true);
+  const auto stored = parseSettingValue(documents.empty() ? nullptr : &documents[0], json::array());
+  json list = json::array({integrationEntry(uuidV4(), resolved)});
+  if (stored.is_array()) list.insert(list.end(), stored.begin(), stored.end());
+  SettingScope scope{.userId = userId, .organisationId = organisationId};
+  co_await settingsUpsert(api, std::move(scope), kSettingKey, std::move(list));
+  json audit{{"action", "integration.config_save"},
+             {"resource", std::move(name)},
+             {"status", "completed"},
+             {"summary", "Integration configuration saved through secure chat setup"}};
+  try {
+    co_await api.apiPost("/agent/audit", std::move(audit));
+  } catch (const std::exception& e) {
+    // The configuration is saved; a missing audit entry does not undo that.
+    log::warn(std::string("[integrations] audit entry not written: ") + e.what());
+  }
+}
+
 }  // namespace
 
-SecureIntegrationForm::SecureIntegrationForm(PageContext& context) : context_(context) {}
+SecureIntegrationForm::SecureIntegrationForm(PageContext& context)
+    : context_(context), lifetime_(context.windowTasks()) {}
 
 void SecureIntegrationForm::start(const json& interaction) {
   interaction_ = interaction;
@@ -162,43 +192,13 @@ Task<std::optional<std::string>> SecureIntegrationForm::save(json values) {
   }
   saving_ = true;
   error_.clear();
-  // The chat page may leave the screen, and this form with it, while a request is out: after a
-  // wait only locals and the context (which outlives its pages) are used until `alive` is checked.
-  const std::weak_ptr<bool> alive = alive_;
-  auto& context = context_;
-  auto& api = context.api();
-  std::optional<std::string> failure;
-  try {
-    const auto userId = co_await context.identity().currentUserId();
-    if (userId.empty()) throw std::runtime_error("Not signed in");
-    const auto organisationId = co_await context.identity().organisationIdOf(userId);
-    // The read must succeed: writing after a failed read would drop the stored integrations.
-    SettingsFilter filter{.userId = userId, .settingKey = kSettingKey, .limit = 1};
-    const auto documents = co_await settingsList(api, std::move(filter), /*strict=*/true);
-    const auto stored = parseSettingValue(documents.empty() ? nullptr : &documents[0], json::array());
-    json list = json::array({integrationEntry(uuidV4(), resolved)});
-    if (stored.is_array()) list.insert(list.end(), stored.begin(), stored.end());
-    SettingScope scope{.userId = userId, .organisationId = organisationId};
-    co_await settingsUpsert(api, std::move(scope), kSettingKey, std::move(list));
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
-  if (!failure) {
-    try {
-      json audit{{"action", "integration.config_save"},
-                 {"resource", name},
-                 {"status", "completed"},
-                 {"summary", "Integration configuration saved through secure chat setup"}};
-      co_await api.apiPost("/agent/audit", std::move(audit));
-    } catch (const std::exception& e) {
-      // The configuration is saved; a missing audit entry does not undo that.
-      log::warn(std::string("[integrations] audit entry not written: ") + e.what());
-    }
-  }
-  if (alive.expired()) co_return std::nullopt;
+  // The chat page may leave the screen, and this form with it, while a request is out.
+  const auto ticket = lifetime_.ticket();
+  auto saved = co_await attempt(writeIntegration(context_, resolved, name));
+  if (!ticket.current()) co_return std::nullopt;
   saving_ = false;
-  if (failure) {
-    error_ = failure->empty() ? "Could not save integration configuration" : *failure;
+  if (!saved) {
+    error_ = saved.failureText("Could not save integration configuration");
     co_return std::nullopt;
   }
   co_return name;

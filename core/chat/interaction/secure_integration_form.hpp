@@ -1,11 +1,11 @@
 #pragma once
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "core/base/json_text.hpp"
 #include "core/page/page_context.hpp"
+#include "core/page/page_tasks.hpp"
 #include "core/platform/asio.hpp"
-#include "core/services/json_text.hpp"
 
 namespace tavrel {
 
@@ -33,8 +33,9 @@ class SecureIntegrationForm {
   json interaction_;
   bool saving_ = false;
   std::string error_;
-  // Expires with the form, so that a save resuming after the page left touches nothing of it.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Only for tickets: they go stale with the form, so that a save resuming after the page left
+  // touches nothing of it.
+  PageTasks lifetime_;
 };
 
 }  // namespace tavrel

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 #include "core/chat/stream/stream_records.hpp"
 
 namespace tavrel {

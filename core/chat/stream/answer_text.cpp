@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 
 namespace tavrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
 
 namespace tavrel {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/pages/insights/insight.hpp"
-#include "core/services/json_text.hpp"
+#include "core/base/json_text.hpp"
 
 namespace tavrel {
 

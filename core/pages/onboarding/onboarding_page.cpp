@@ -1,8 +1,9 @@
 #include "core/pages/onboarding/onboarding_page.hpp"
 
-#include "core/chat/csv/white_space.hpp"
-#include "core/services/memberships.hpp"
+#include "core/base/white_space.hpp"
+#include "core/page/attempt.hpp"
 #include "core/platform/iso_time.hpp"
+#include "core/services/memberships.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/unique_id.hpp"
 
@@ -40,56 +41,54 @@ void OnboardingPage::onIntent(std::string_view name, const json& args) {
 
 Task<void> OnboardingPage::getStarted(PageTasks::Ticket ticket, std::string companyName,
                                       std::string description) {
-  auto& account = context_.account();
-  std::optional<std::string> failure;
-  try {
-    auto user = co_await account.getAccount();
-    if (!ticket.current()) co_return;
-    const auto userId = stringField(user, "$id").value_or("");
-    const auto email = stringField(user, "email").value_or("");
-    auto membership = co_await firstMembership(account, userId);
-    if (!ticket.current()) co_return;
-    if (membership) {
-      const auto organisationId = stringField(*membership, "organisation_id").value_or("");
-      if (!organisationId.empty()) co_await writeWorkspaceContext(organisationId, companyName, description);
-    } else {
-      const auto organisationId = uniqueId(context_.clock(), random_);
-      json organisation{{"name", companyName},
-                        {"email", email},
-                        {"plan", "free"},
-                        {"status", "active"},
-                        {"created_at", formatIsoUtc(context_.clock().nowMs())}};
-      co_await account.createDocument("organisations", organisationId, std::move(organisation));
-      if (!ticket.current()) co_return;
-      json member{{"user_id", userId},
-                  {"organisation_id", organisationId},
-                  {"email", email},
-                  {"organisation_name", companyName},
-                  {"role", "owner"},
-                  {"subscription", "free"},
-                  {"account_status", "active"},
-                  {"created_at", formatIsoUtc(context_.clock().nowMs())}};
-      co_await account.createDocument("user_organisations", uniqueId(context_.clock(), random_),
-                                      std::move(member));
-      if (!ticket.current()) co_return;
-      // The user has a workspace now; a cached "no organisation" would hide it.
-      context_.identity().clearIdentityCache();
-      co_await writeWorkspaceContext(organisationId, companyName, description);
-    }
-  } catch (const std::exception& e) {
-    const std::string message = e.what();
-    failure =
-        message.empty() ? "Could not create your workspace. Please try again or contact support." : message;
-  }
+  auto created = co_await attempt(createWorkspace(ticket, std::move(companyName), std::move(description)));
   if (!ticket.current()) co_return;
   busy_ = false;
-  if (failure) {
-    error_ = *failure;
+  if (!created) {
+    error_ = created.failureText("Could not create your workspace. Please try again or contact support.");
     publish();
     co_return;
   }
   publish();
   context_.navigate("/");
+}
+
+Task<void> OnboardingPage::createWorkspace(PageTasks::Ticket ticket, std::string companyName,
+                                           std::string description) {
+  auto& account = context_.account();
+  auto user = co_await account.getAccount();
+  if (!ticket.current()) co_return;
+  const auto userId = stringField(user, "$id").value_or("");
+  const auto email = stringField(user, "email").value_or("");
+  auto membership = co_await firstMembership(account, userId);
+  if (!ticket.current()) co_return;
+  if (membership) {
+    const auto organisationId = stringField(*membership, "organisation_id").value_or("");
+    if (!organisationId.empty()) co_await writeWorkspaceContext(organisationId, companyName, description);
+  } else {
+    const auto organisationId = uniqueId(context_.clock(), random_);
+    json organisation{{"name", companyName},
+                      {"email", email},
+                      {"plan", "free"},
+                      {"status", "active"},
+                      {"created_at", formatIsoUtc(context_.clock().nowMs())}};
+    co_await account.createDocument("organisations", organisationId, std::move(organisation));
+    if (!ticket.current()) co_return;
+    json member{{"user_id", userId},
+                {"organisation_id", organisationId},
+                {"email", email},
+                {"organisation_name", companyName},
+                {"role", "owner"},
+                {"subscription", "free"},
+                {"account_status", "active"},
+                {"created_at", formatIsoUtc(context_.clock().nowMs())}};
+    co_await account.createDocument("user_organisations", uniqueId(context_.clock(), random_),
+                                    std::move(member));
+    if (!ticket.current()) co_return;
+    // The user has a workspace now; a cached "no organisation" would hide it.
+    context_.identity().clearIdentityCache();
+    co_await writeWorkspaceContext(organisationId, companyName, description);
+  }
 }
 
 Task<void> OnboardingPage::writeWorkspaceContext(std::string organisationId, std::string companyName,

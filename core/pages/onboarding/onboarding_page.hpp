@@ -20,6 +20,8 @@ class OnboardingPage final : public PageModel {
 
  private:
   Task<void> getStarted(PageTasks::Ticket ticket, std::string companyName, std::string description);
+  // The user's organisation and membership (made when there is none) and its workspace context.
+  Task<void> createWorkspace(PageTasks::Ticket ticket, std::string companyName, std::string description);
   Task<void> writeWorkspaceContext(std::string organisationId, std::string companyName,
                                    std::string description);
   void publish();

@@ -1,17 +1,13 @@
 #include "core/pages/registration/registration_page.hpp"
 
-#include "core/chat/csv/white_space.hpp"
+#include "core/base/white_space.hpp"
+#include "core/page/attempt.hpp"
 
 namespace tavrel {
 namespace {
 
 constexpr std::size_t kMaxEchoLength = 12;
 constexpr std::string_view kPasswordStep = "password";
-
-std::string failureText(const std::exception& failure, std::string_view fallback) {
-  std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
-}
 
 }  // namespace
 
@@ -57,21 +53,15 @@ void RegistrationPage::startWhenAllowed() {
 Task<void> RegistrationPage::start(PageTasks::Ticket ticket, std::optional<std::string> captchaToken) {
   json request = json::object();
   if (captchaToken) request["captchaToken"] = *captchaToken;
-  std::optional<std::string> failure;
-  json answer;
-  try {
-    answer = co_await context_.api().apiPost("/onboarding/chat", std::move(request));
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Could not start registration.");
-  }
+  auto answer = co_await attempt(context_.api().apiPost("/onboarding/chat", std::move(request)));
   if (!ticket.current()) co_return;
-  if (failure) {
+  if (!answer) {
     started_ = false;
     humanCheck_.reset();
-    error_ = *failure;
+    error_ = answer.failureText("Could not start registration.");
   } else {
     messages_.clear();
-    takeTurn(answer);
+    takeTurn(*answer);
   }
   publish();
 }
@@ -79,20 +69,15 @@ Task<void> RegistrationPage::start(PageTasks::Ticket ticket, std::optional<std::
 Task<void> RegistrationPage::send(PageTasks::Ticket ticket, std::string answer) {
   const bool passwordAnswer = step_ == kPasswordStep;
   json request{{"sessionId", sessionId_}, {"message", answer}};
-  std::optional<std::string> failure;
-  json reply;
-  try {
-    reply = co_await context_.api().apiPost("/onboarding/chat", std::move(request));
-  } catch (const std::exception& e) {
-    failure = failureText(e, "The agent could not continue. Please try again.");
-  }
+  auto replied = co_await attempt(context_.api().apiPost("/onboarding/chat", std::move(request)));
   if (!ticket.current()) co_return;
-  if (failure) {
-    error_ = *failure;
+  if (!replied) {
+    error_ = replied.failureText("The agent could not continue. Please try again.");
     busy_ = false;
     publish();
     co_return;
   }
+  const auto& reply = *replied;
   if (passwordAnswer) password_ = answer;
   takeTurn(reply);
   const auto registration = reply.find("registration");
@@ -109,15 +94,11 @@ Task<void> RegistrationPage::send(PageTasks::Ticket ticket, std::string answer) 
 
 Task<void> RegistrationPage::signIn(PageTasks::Ticket ticket, Registration registration) {
   auto password = std::exchange(password_, std::nullopt).value_or("");
-  std::optional<std::string> failure;
-  try {
-    co_await context_.account().createEmailPasswordSession(registration.email, std::move(password));
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Account created. Please sign in with your email and password.");
-  }
+  auto session = co_await attempt(
+      context_.account().createEmailPasswordSession(registration.email, std::move(password)));
   if (!ticket.current()) co_return;
-  if (failure) {
-    error_ = *failure;
+  if (!session) {
+    error_ = session.failureText("Account created. Please sign in with your email and password.");
     co_return;
   }
   context_.identity().clearIdentityCache();

@@ -1,18 +1,14 @@
 #include "core/pages/sign_in/sign_in_page.hpp"
 
-#include "core/services/memberships.hpp"
+#include "core/page/attempt.hpp"
 #include "core/services/identity_lookup.hpp"
+#include "core/services/memberships.hpp"
 
 namespace tavrel {
 namespace {
 
 std::string textArg(const json& args, std::string_view name) {
   return stringField(args, name).value_or("");
-}
-
-std::string failureText(const std::exception& failure, std::string_view fallback) {
-  std::string message = failure.what();
-  return message.empty() ? std::string(fallback) : message;
 }
 
 }  // namespace
@@ -57,55 +53,48 @@ void SignInPage::onIntent(std::string_view name, const json& args) {
 }
 
 Task<void> SignInPage::leaveWhenSignedIn(PageTasks::Ticket ticket) {
-  try {
-    co_await context_.account().getAccount();
-  } catch (const ApiError&) {
-    co_return;  // no session: the form stays
-  }
-  if (ticket.current()) context_.navigate(returnPath_, true);
+  const auto account = co_await attempt(context_.account().getAccount());
+  // Without a session the form stays.
+  if (account && ticket.current()) context_.navigate(returnPath_, true);
 }
 
 Task<void> SignInPage::submit(PageTasks::Ticket ticket, Mode mode, SignInForm form,
                               std::string captchaToken) {
-  std::optional<std::string> failure;
-  std::string destination = "/";
-  try {
-    if (mode == Mode::CreateAccount) {
-      auto request = registrationRequest(form, captchaToken);
-      co_await context_.api().apiPost("/onboarding/register", std::move(request));
-      if (!ticket.current()) co_return;
-    }
-    co_await context_.account().createEmailPasswordSession(form.email, form.password);
-    if (!ticket.current()) co_return;
-    context_.identity().clearIdentityCache();
-    context_.api().clearAuthCache();
-    auto account = co_await context_.account().getAccount();
-    if (!ticket.current()) co_return;
-    if (mode == Mode::SignIn) {
-      try {
-        const auto membership =
-            co_await firstMembership(context_.account(), stringField(account, "$id").value_or(""));
-        destination = membership ? returnPath_ : "/onboarding";
-      } catch (const ApiError& e) {
-        // Not knowing is not "no workspace": the guard of the page asked for shows the failure
-        // and a retry.
-        destination = returnPath_;
-        logFailedLookup("membership lookup", e);
-      }
-      if (!ticket.current()) co_return;
-    }
-  } catch (const std::exception& e) {
-    failure = failureText(e, "Authentication failed");
-  }
+  auto destination = co_await attempt(signIn(ticket, mode, std::move(form), std::move(captchaToken)));
   if (!ticket.current()) co_return;
   busy_ = false;
-  if (failure) {
+  if (!destination) {
     humanCheck_.reset();
-    error_ = *failure;
+    error_ = destination.failureText("Authentication failed");
   } else {
-    context_.navigate(destination);
+    context_.navigate(*destination);
   }
   publish();
+}
+
+Task<std::string> SignInPage::signIn(PageTasks::Ticket ticket, Mode mode, SignInForm form,
+                                     std::string captchaToken) {
+  if (mode == Mode::CreateAccount) {
+    auto request = registrationRequest(form, captchaToken);
+    co_await context_.api().apiPost("/onboarding/register", std::move(request));
+    if (!ticket.current()) co_return "";
+  }
+  co_await context_.account().createEmailPasswordSession(form.email, form.password);
+  if (!ticket.current()) co_return "";
+  context_.identity().clearIdentityCache();
+  context_.api().clearAuthCache();
+  auto account = co_await context_.account().getAccount();
+  if (!ticket.current() || mode != Mode::SignIn) co_return "/";
+  try {
+    const auto membership =
+        co_await firstMembership(context_.account(), stringField(account, "$id").value_or(""));
+    co_return membership ? returnPath_ : "/onboarding";
+  } catch (const ApiError& e) {
+    // Not knowing is not "no workspace": the guard of the page asked for shows the failure and a
+    // retry.
+    logFailedLookup("membership lookup", e);
+  }
+  co_return returnPath_;
 }
 
 void SignInPage::publish() {

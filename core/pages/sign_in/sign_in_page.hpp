@@ -35,6 +35,8 @@ class SignInPage final : public PageModel {
 
   Task<void> leaveWhenSignedIn(PageTasks::Ticket ticket);
   Task<void> submit(PageTasks::Ticket ticket, Mode mode, SignInForm form, std::string captchaToken);
+  // Registers (when asked), signs in and answers where the user goes next.
+  Task<std::string> signIn(PageTasks::Ticket ticket, Mode mode, SignInForm form, std::string captchaToken);
   void publish();
 
   PageContext& context_;

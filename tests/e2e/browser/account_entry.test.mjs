@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { assertAccessible, buildDir, demoPassword, launchBrowser, root, startServices } from "./services.mjs";
+import { assertAccessible, buildDir, demoPassword, launchBrowser, root, slicesMatchTheView, startServices } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const wide = { width: 1100, height: 800 };
@@ -55,8 +55,8 @@ async function shoot(page, name) {
 // Ticks the sandbox's check box and waits until the widget has reported its token; the
 // intents sent after that reach the core after it.
 async function passHumanCheck(page) {
-  await page.locator(".entry-form [data-sandbox-recaptcha] input[type=checkbox]").check();
-  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
+  await page.locator("form [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator("form [data-sandbox-recaptcha][data-state=verified]").waitFor();
 }
 
 async function signOut(page) {
@@ -83,7 +83,7 @@ test("a guest opening the feed lands on sign-in", async () => {
   await passHumanCheck(tab.page);
   await tab.page.getByRole("button", { name: "Sign in", exact: true }).click();
   await tab.page.getByText("Invalid credentials. Please check the email and password.").waitFor();
-  await tab.page.locator(".entry-form [data-sandbox-recaptcha]:not([data-state])").waitFor();
+  await tab.page.locator("form [data-sandbox-recaptcha]:not([data-state])").waitFor();
   assert.equal(await tab.page.locator('script[src*="/recaptcha/api.js"]').count(), 1);
 
   // Signed in, the guest is back on the page they asked for.
@@ -157,8 +157,8 @@ test("the registration conversation creates the account and signs in", async () 
   await assertAccessible(page, "the registration check");
   // Once the check passed the conversation starts and the overlay goes.
   // click, not check: the box leaves the page once the check passes, before its state can be read
-  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").click();
-  await page.locator(".check-overlay").waitFor({ state: "detached" });
+  await page.locator("[role=dialog] [data-sandbox-recaptcha] input[type=checkbox]").click();
+  await page.getByRole("dialog").waitFor({ state: "detached" });
   await page.getByText("What's your name?").waitFor();
 
   const answer = page.getByLabel("Your answer");
@@ -201,7 +201,7 @@ test("a narrow window shows the header and the drawer", async () => {
   const menu = page.getByRole("button", { name: "Open navigation" });
   await menu.waitFor();
   await page.getByRole("link", { name: "AI Feed" }).first().waitFor();
-  await page.locator(".narrow-header .meter-badge").waitFor();
+  await page.getByRole("banner").locator("a[target=_blank]").waitFor();
   assert.equal(await page.locator("#sidebar").isVisible(), false);
   await page.screenshot({ path: join(artifacts, "narrow-header-375x800.png") });
   await assertAccessible(page, "the narrow header");
@@ -229,3 +229,5 @@ test("a narrow window shows the header and the drawer", async () => {
   assert.deepEqual(tab.errors, []);
   await tab.close();
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

@@ -14,6 +14,7 @@ import {
   root,
   sandboxControl,
   signInToChat,
+  slicesMatchTheView,
   startServices,
 } from "./services.mjs";
 
@@ -417,7 +418,7 @@ test("every level of the usage meter and the notice banner are readable", () =>
         ],
       });
       await page.reload();
-      await page.locator(`.meter.level-${level}`).waitFor();
+      await page.locator(`[role=group][data-level=${level}]`).waitFor();
       await assertAccessible(page, `the ${level} meter`);
     }
     await page.evaluate(() => {
@@ -427,3 +428,5 @@ test("every level of the usage meter and the notice banner are readable", () =>
     await assertAccessible(page, "the notice banner");
     assert.deepEqual(tab.errors, []);
   }));
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

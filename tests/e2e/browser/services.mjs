@@ -49,10 +49,46 @@ function stop(child) {
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const buildDir = resolve(root, process.env.TAVREL_BUILD_DIR ?? "build/dev");
 
-/** Debian's chromium from PATH, driven by playwright-core (which adds --no-sandbox itself). */
+// Every slice value the core sent to a page of this test file, once each (by its JSON text).
+const publishedSlices = new Map();
+
+function recordSlices(page) {
+  page.on("websocket", (socket) =>
+    socket.on("framereceived", ({ payload }) => {
+      const message = typeof payload === "string" ? JSON.parse(payload) : null;
+      if (message?.type !== "state") return;
+      const values = publishedSlices.get(message.slice) ?? new Map();
+      values.set(JSON.stringify(message.value), message.value);
+      publishedSlices.set(message.slice, values);
+    }),
+  );
+}
+
+/** The last test of a file: each slice value the core sent to its pages matches the view's declared type. */
+export async function slicesMatchTheView() {
+  assert.ok(publishedSlices.size > 0, "the pages received slices");
+  const { sliceChecker } = await import(join(root, "web/tools/sliceTypes.mjs"));
+  const checker = sliceChecker();
+  const problems = [];
+  for (const [slice, values] of publishedSlices)
+    for (const value of values.values()) problems.push(...checker.problemsOf(slice, value));
+  assert.deepEqual([...new Set(problems)], [], "the core's slices match the view's types");
+}
+
+/**
+ * Debian's chromium from PATH, driven by playwright-core (which adds --no-sandbox itself); the
+ * slices its pages receive are recorded for `slicesMatchTheView`.
+ */
 export async function launchBrowser() {
   const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
-  return chromium.launch({ executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim() });
+  const browser = await chromium.launch({ executablePath: execFileSync("which", ["chromium"], { encoding: "utf8" }).trim() });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.on("page", recordSlices);
+    return context;
+  };
+  return browser;
 }
 
 export const demoPassword = "browser-demo-password";
@@ -132,8 +168,8 @@ export async function signIn(page, services) {
   await page.goto(`${services.entry}#/auth`);
   await page.getByLabel("Email").fill("demo@tavrel.test");
   await page.getByLabel("Password").fill(demoPassword);
-  await page.locator(".entry-form [data-sandbox-recaptcha] input[type=checkbox]").check();
-  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
+  await page.locator("form [data-sandbox-recaptcha] input[type=checkbox]").check();
+  await page.locator("form [data-sandbox-recaptcha][data-state=verified]").waitFor();
   await page.getByRole("button", { name: "Sign in", exact: true }).click();
   await page.waitForFunction(() => window.location.hash === "#/");
 }

@@ -11,6 +11,7 @@ import {
   signIn,
   signInToChat,
   signOut,
+  slicesMatchTheView,
   startServices,
 } from "./services.mjs";
 
@@ -106,15 +107,15 @@ test("the human check: one script load, the overlay, a passing and an expiring t
     if (new URL(sent.url()).pathname === "/recaptcha/api.js") scriptLoads += 1;
   });
   await page.goto(services.entry);
-  const signInBox = page.locator(".entry-form [data-sandbox-recaptcha]");
+  const signInBox = page.locator("form [data-sandbox-recaptcha]");
   await signInBox.waitFor();
 
   // The registration conversation starts behind the overlay, which the stand-in token lifts.
   await page.evaluate(() => (window.location.hash = "#/register"));
   await page.getByRole("heading", { name: "Verify you're human" }).waitFor();
   // click, not check: the box leaves the page once the check passes, before its state can be read
-  await page.locator(".check-overlay [data-sandbox-recaptcha] input[type=checkbox]").click();
-  await page.locator(".check-overlay").waitFor({ state: "detached" });
+  await page.locator("[role=dialog] [data-sandbox-recaptcha] input[type=checkbox]").click();
+  await page.getByRole("dialog").waitFor({ state: "detached" });
   await page.getByText("What's your name?").waitFor();
 
   // Back on sign-in a third widget; the token it gets expires, and the form asks again.
@@ -124,8 +125,8 @@ test("the human check: one script load, the overlay, a passing and an expiring t
   const control = await page.request.post(`${services.sandboxUrl}/__sandbox/recaptcha`, { data: { next: "expire" } });
   assert.equal(control.status(), 200);
   await signInBox.locator("input[type=checkbox]").check();
-  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=verified]").waitFor();
-  await page.locator(".entry-form [data-sandbox-recaptcha][data-state=expired]").waitFor();
+  await page.locator("form [data-sandbox-recaptcha][data-state=verified]").waitFor();
+  await page.locator("form [data-sandbox-recaptcha][data-state=expired]").waitFor();
   await page.getByRole("button", { name: "Sign in", exact: true }).click();
   await page.getByText("Please complete the CAPTCHA verification.").waitFor();
 
@@ -220,3 +221,5 @@ test("several tabs attach files at once and each keeps its own", async (t) => {
   }
   assert.deepEqual(tab.errors, []);
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

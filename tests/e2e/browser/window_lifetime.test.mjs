@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { after, before, test } from "node:test";
-import { buildDir, launchBrowser, signInToChat, startServices } from "./services.mjs";
+import { buildDir, launchBrowser, signInToChat, slicesMatchTheView, startServices } from "./services.mjs";
 
 const waitMs = 15000;
 const reloads = 20;
@@ -86,3 +86,5 @@ test("tabs reloaded, closed and unframed mid-request leave the web host unharmed
   assertHealthy(`after ${frameCycles} frame cycles`);
   await context.close();
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

@@ -4,18 +4,19 @@ private session bus, with HOME and XDG_* in a temporary folder, and checks the w
 and size, the view rendered into #root, the desktop marker, links opened outside, navigation kept
 on the entry page, file uploads on the app's scheme. Leaves a screenshot in the artefact folder."""
 import argparse
-import base64
 import json
 import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
 import urllib.request
+import zlib
 
 BROWSER_NAME = "Tavrel Agent"
 MAX_FILE_BYTES = 20 * 1024 * 1024
@@ -71,7 +72,15 @@ class Driver:
         return self.call("GET", f"/session/{self.session}/title")
 
     def screenshot(self):
-        return base64.b64decode(self.call("GET", f"/session/{self.session}/screenshot"))
+        """The window once the page drew what it holds: two animation frames, then the time for
+        the window to reach the screen."""
+        try:
+            self.run_async("const done = arguments[arguments.length - 1];"
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        except (OSError, RuntimeError):
+            pass  # a page that draws no more is shown as it stands
+        time.sleep(0.2)
+        return screen_png()
 
     def stop(self):
         if self.session:
@@ -89,12 +98,44 @@ def wait_for(what, check, limit=20):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def screen_png():
+    """The display as a PNG, read from the X server's own framebuffer (Xvfb -fbdir) rather than
+    through WebDriver: WebKit's snapshot waits for the page's next presentation update, which a
+    page with nothing left to draw may never make, and the request then hangs."""
+    with open(os.environ["TAVREL_TEST_FRAMEBUFFER"], "rb") as f:
+        data = f.read()
+    # XWD: a header of big-endian 32-bit fields, the window name, the colour map, then the pixels.
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+    if bits_per_pixel != 32:
+        raise RuntimeError(f"the screen has {bits_per_pixel} bits per pixel")
+    pixels = data[header_size + 12 * ncolors:]
+    rows = bytearray()
+    for y in range(height):
+        line = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+        rows.append(0)  # no filter
+        if byte_order == 0:  # least significant byte first: B, G, R, unused
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+        else:
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[1::4], line[2::4], line[3::4]
+        rows += rgb
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + \
+        chunk(b"IEND", b"")
+
+
 def save_failure_screenshot(driver, path):
-    """What the window showed when a check failed. A page that crashed or hung takes none, and
-    then the failure itself is what gets reported, not the missing screenshot."""
+    """What the window showed when a check failed."""
     try:
         shot = driver.screenshot()
-    except RuntimeError as e:
+    except (OSError, RuntimeError) as e:
         print(f"no failure screenshot: {e}", file=sys.stderr)
         return
     with open(path, "wb") as f:
@@ -236,10 +277,12 @@ def run_isolated(script, arguments, artifacts):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CONFIG_HOME=f"{home}/config",
                XDG_CACHE_HOME=f"{home}/cache", XDG_STATE_HOME=f"{home}/state", XDG_RUNTIME_DIR=f"{home}/run",
                # GTK and WebKit keep allocations for the life of the process.
-               ASAN_OPTIONS="detect_leaks=0")
+               ASAN_OPTIONS="detect_leaks=0",
+               TAVREL_TEST_FRAMEBUFFER=f"{home}/screen/Xvfb_screen0")
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    os.makedirs(f"{home}/screen")
     try:
-        command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24",
+        command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", f"-screen 0 1280x900x24 -fbdir {home}/screen",
                    sys.executable, os.path.abspath(script), "--inside", *arguments, "--artifacts", artifacts]
         # Its own process group, ended whole afterwards: an app whose WebDriver session was lost
         # outlives WebKitWebDriver, and a window left running slows the next test's window until

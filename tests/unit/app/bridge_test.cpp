@@ -54,6 +54,34 @@ TEST(StatePublisher, SendsOnlyChangesAndAtMostOnePerSliceUntilAcked) {
   EXPECT_EQ(view.take().size(), 1u);
 }
 
+TEST(StatePublisher, ASharedValueIsSentWhenReplacedAndKeptForAReloadedView) {
+  RecordingChannel view;
+  StatePublisher publisher(view);
+  auto messages = std::make_shared<const json>(json{{"messages", json::array({"Hi"})}});
+  publisher.publishShared("chat.messages", messages);
+  publisher.ack("chat.messages");
+  publisher.publishShared("chat.messages", messages);  // the same value: nothing to send
+  auto sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["value"], *messages);
+
+  auto longer = std::make_shared<const json>(json{{"messages", json::array({"Hi", "Hello"})}});
+  publisher.publishShared("chat.messages", longer);
+  sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["value"], *longer);
+  EXPECT_EQ(publisher.current("chat.messages"), *longer);
+
+  // A plain value in its place is compared by content again.
+  publisher.ack("chat.messages");
+  publisher.publish("chat.messages", *longer);
+  EXPECT_TRUE(view.take().empty());
+  publisher.resend();
+  sent = view.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["value"], *longer);
+}
+
 TEST(StatePublisher, ABurstReachesTheViewAsOneMessagePerAckEndingOnTheLastValue) {
   RecordingChannel view;
   StatePublisher publisher(view);

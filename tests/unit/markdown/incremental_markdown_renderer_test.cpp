@@ -1,8 +1,8 @@
-#include "core/chat/markdown/incremental_markdown_renderer.hpp"
+#include "core/markdown/incremental_markdown_renderer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 namespace tavrel {
 namespace {

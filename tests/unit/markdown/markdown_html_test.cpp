@@ -1,4 +1,4 @@
-#include "core/chat/markdown/markdown_html.hpp"
+#include "core/markdown/markdown_html.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

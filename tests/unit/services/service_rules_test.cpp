@@ -4,8 +4,10 @@
 #include <regex>
 
 #include "core/app/config.hpp"
+#include "core/services/api_error.hpp"
+#include "core/services/failure_text.hpp"
+#include "core/base/json_text.hpp"
 #include "core/services/http_allowlist.hpp"
-#include "core/services/json_text.hpp"
 #include "core/services/setting_documents.hpp"
 #include "core/services/unique_id.hpp"
 #include "core/services/url_encoding.hpp"
@@ -114,6 +116,30 @@ TEST(UniqueId, IsTimeThenRandomHex) {
   const auto b = uniqueId(clock, random);
   EXPECT_TRUE(std::regex_match(a, std::regex("65a1b2c3003e7[0-9a-f]{7}"))) << a;
   EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(FailureText, OnlyTheServicesAndReadersOwnMessagesReachTheUser) {
+  struct Case {
+    std::exception_ptr failure;
+    std::string_view want;
+  };
+  for (const auto& [failure, want] : std::initializer_list<Case>{
+           {std::make_exception_ptr(ApiError("Invalid credentials", 401)), "Invalid credentials"},
+           {std::make_exception_ptr(ApiError("", 500)), "fallback"},
+           {std::make_exception_ptr(ShownFailure("This file has too many columns to read.")),
+            "This file has too many columns to read."},
+           {std::make_exception_ptr(std::runtime_error("[json.exception.type_error.302]")), "fallback"},
+           {std::make_exception_ptr(HttpError(HttpError::Kind::Network, "Failed to fetch")), "fallback"},
+           {std::make_exception_ptr(42), "fallback"},
+           {nullptr, "fallback"},
+       })
+    EXPECT_EQ(failureText(failure, "fallback"), want) << want;
 }
 
 }  // namespace

@@ -47,7 +47,6 @@ TEST(AssetTable, FindsByPathWithTheContentTypeOfTheExtension) {
            {"/", "text/html; charset=utf-8"},
            {"/index.html", "text/html; charset=utf-8"},
            {"/app.js", "text/javascript; charset=utf-8"},
-           {"/styles.css", "text/css; charset=utf-8"},
            {"/app.css", "text/css; charset=utf-8"},
            {"/logo.png", "image/png"},
            {"/favicon.ico", "image/x-icon"},

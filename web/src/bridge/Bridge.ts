@@ -1,3 +1,4 @@
+import type { IntentArgs, IntentName, IntentPage } from "./contract";
 import { errorText } from "./errorText";
 import { FetchRelay } from "./FetchRelay";
 import { parseCoreMessage, type Args, type CoreMessage, type Route, type ViewMessage } from "./Messages";
@@ -71,8 +72,8 @@ export class Bridge {
     this.send({ type: "hello", ...this.#options.hello() });
   }
 
-  intent(page: string, name: string, args: Args = {}): void {
-    this.send({ type: "intent", page, name, args });
+  intent<P extends IntentPage, N extends IntentName<P>>(page: P, name: N, ...args: IntentArgs<P, N>): void {
+    this.send({ type: "intent", page, name, args: (args[0] ?? {}) as Args });
   }
 
   #receive(jsonText: string): void {

@@ -2,11 +2,13 @@ import { TriangleAlert } from "lucide-preact";
 import type { ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useObservable, useSlice, useView } from "../ui/ViewContext";
-import type { AccessFailure, ChromeState, FrameState } from "./FrameState";
+import type { AccessFailure, ChromeState } from "./FrameState";
 import { ImportIndicator } from "./ImportIndicator";
 import { NarrowHeader } from "./NarrowHeader";
 import { pageComponents } from "../pages/pageComponents";
 import { Sidebar } from "./Sidebar";
+import styles from "./Frame.module.css";
+import { classes } from "../ui/classes";
 
 const focusable = "a[href], button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex='-1'])";
 
@@ -51,16 +53,16 @@ function Framed({ chrome, onChat, children }: { chrome: ChromeState; onChat: boo
 
   const close = () => setDrawerOpen(false);
   return (
-    <div class="frame">
+    <div class={styles.frame}>
       <NarrowHeader
         chrome={chrome}
         drawerOpen={drawerOpen}
         onOpenDrawer={() => setDrawerOpen(true)}
         menuButton={menuButton}
       />
-      <div class={drawerOpen ? "drawer-backdrop open" : "drawer-backdrop"} onClick={close} />
+      <div class={classes(styles.drawerBackdrop, drawerOpen && styles.open)} onClick={close} />
       <Sidebar chrome={chrome} open={drawerOpen} onClose={close} closeButton={closeButton} />
-      <main class="frame-main">
+      <main class={styles.frameMain}>
         {!onChat && <ImportIndicator />}
         {children}
       </main>
@@ -71,7 +73,7 @@ function Framed({ chrome, onChat, children }: { chrome: ChromeState; onChat: boo
 function AccessFailureNotice({ failure }: { failure: AccessFailure }) {
   const view = useView();
   return (
-    <main class="standalone-main">
+    <main class={styles.standaloneMain}>
       <div class="error-box" role="alert">
         <TriangleAlert size={16} aria-hidden="true" />
         <span>
@@ -87,13 +89,13 @@ function AccessFailureNotice({ failure }: { failure: AccessFailure }) {
 
 /** The page on screen, inside the sidebar frame on guarded routes, alone on the account pages. */
 export function Frame() {
-  const frame = useSlice<FrameState>("frame");
+  const frame = useSlice("frame");
   if (frame?.accessFailure) return <AccessFailureNotice failure={frame.accessFailure} />;
   const Page = frame?.page ? pageComponents[frame.page] : undefined;
   if (!frame || !Page) return null;
   if (!frame.chrome) {
     return (
-      <main class="standalone-main">
+      <main class={styles.standaloneMain}>
         <Page />
       </main>
     );

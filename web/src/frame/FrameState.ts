@@ -3,6 +3,12 @@
  * value and text below; the view draws them as given and sends back only the intent
  * `{ page: "frame", name: "signOut" }`. Narrow or wide layout and the open drawer are the view's own.
  */
+/** The frame's intents (page "frame"). */
+export interface FrameIntents {
+  signOut: Record<string, never>;
+  retryAccess: Record<string, never>;
+}
+
 export interface FrameState {
   /** The page on screen (its content is the "page.<name>" slice); null while the access guard or the frame is loading: nothing is drawn. */
   page: PageName | null;

@@ -1,5 +1,6 @@
 import { LoaderCircle } from "lucide-preact";
 import { useSlice } from "../ui/ViewContext";
+import styles from "./ImportIndicator.module.css";
 
 /** The "chat.import" slice: the chat's running import, or null when none runs. */
 export interface ChatImportState {
@@ -9,10 +10,10 @@ export interface ChatImportState {
 
 /** The chat's running import, shown by the frame while another page is on screen. */
 export function ImportIndicator() {
-  const importing = useSlice<ChatImportState | null>("chat.import");
+  const importing = useSlice("chat.import");
   if (!importing) return null;
   return (
-    <p class="frame-import" role="status">
+    <p class={styles.frameImport} role="status">
       <LoaderCircle class="spin" size={14} aria-hidden="true" />
       {importing.text}
     </p>

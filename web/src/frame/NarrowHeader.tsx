@@ -2,6 +2,7 @@ import { Bell, Menu } from "lucide-preact";
 import type { Ref } from "preact";
 import type { ChromeState } from "./FrameState";
 import { CompactUsageMeter } from "./UsageMeter";
+import styles from "./NarrowHeader.module.css";
 
 interface NarrowHeaderProps {
   chrome: ChromeState;
@@ -13,7 +14,7 @@ interface NarrowHeaderProps {
 /** The fixed header of narrow windows. */
 export function NarrowHeader({ chrome, drawerOpen, onOpenDrawer, menuButton }: NarrowHeaderProps) {
   return (
-    <header class="narrow-header">
+    <header class={styles.narrowHeader}>
       <button
         ref={menuButton}
         type="button"
@@ -27,8 +28,8 @@ export function NarrowHeader({ chrome, drawerOpen, onOpenDrawer, menuButton }: N
       </button>
       <img class="brand-logo" src="/logo.png" width={28} height={28} alt="" />
       <span class="brand-name">Tavrel Agent</span>
-      <div class="header-end">
-        <a class="icon-button bell" href="#/feed" aria-label={chrome.bell.label}>
+      <div class={styles.headerEnd}>
+        <a class={`icon-button ${styles.bell}`} href="#/feed" aria-label={chrome.bell.label}>
           <Bell size={20} aria-hidden="true" />
           {chrome.bell.badge && (
             <span class="bell-badge" aria-hidden="true">

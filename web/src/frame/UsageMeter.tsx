@@ -1,11 +1,15 @@
 import { Brain, ExternalLink, TriangleAlert } from "lucide-preact";
+import { classes } from "../ui/classes";
 import type { MeterState } from "./FrameState";
+import styles from "./UsageMeter.module.css";
+
 
 /** The narrow header's badge. */
 export function CompactUsageMeter({ meter }: { meter: MeterState }) {
   return (
     <a
-      class={`meter-badge level-${meter.level}`}
+      class={styles.meterBadge}
+      data-level={meter.level}
       href={meter.url}
       target="_blank"
       rel="noopener noreferrer"
@@ -20,26 +24,26 @@ export function CompactUsageMeter({ meter }: { meter: MeterState }) {
 /** The sidebar's box with the bar. */
 export function FullUsageMeter({ meter }: { meter: MeterState }) {
   return (
-    <div class={`meter level-${meter.level}`} role="group" title={meter.tooltip} aria-label={meter.ariaLabel}>
-      <div class="meter-row">
-        <span class="meter-title">
+    <div class={styles.meter} data-level={meter.level} role="group" title={meter.tooltip} aria-label={meter.ariaLabel}>
+      <div class={styles.meterRow}>
+        <span class={styles.meterTitle}>
           <Brain size={14} aria-hidden="true" />
           AI Usage
         </span>
-        <span class="meter-status">{meter.statusText}</span>
+        <span class={styles.meterStatus}>{meter.statusText}</span>
       </div>
-      <div class="meter-bar" aria-hidden="true">
-        <div class="meter-fill" style={{ width: `${meter.percent}%` }} />
+      <div class={styles.meterBar} aria-hidden="true">
+        <div class={styles.meterFill} style={{ width: `${meter.percent}%` }} />
       </div>
-      <div class="meter-row meter-foot">
+      <div class={classes(styles.meterRow, styles.meterFoot)}>
         <span>{meter.tokensText}</span>
-        <a class="meter-link" href={meter.url} target="_blank" rel="noopener noreferrer" title={meter.linkTooltip}>
+        <a class={styles.meterLink} href={meter.url} target="_blank" rel="noopener noreferrer" title={meter.linkTooltip}>
           {meter.linkText}
           <ExternalLink size={12} aria-hidden="true" />
         </a>
       </div>
       {meter.notice && (
-        <p class={meter.level === "exceeded" ? "meter-notice exceeded" : "meter-notice"}>
+        <p class={classes(styles.meterNotice, meter.level === "exceeded" && styles.exceeded)}>
           {meter.level === "exceeded" && <TriangleAlert size={12} aria-hidden="true" />}
           {meter.notice}
         </p>

@@ -1,10 +1,17 @@
-import type { HumanCheckState } from "../ui/HumanCheckWidget";
+import type { HumanCheckArgs, HumanCheckState } from "../ui/HumanCheckWidget";
 
 /**
  * "page.signIn": the sign-in form. The view keeps the typed fields (also across a mode switch)
  * and sends the intents "switchMode", "submit" { name, organisation, email, password } and
  * "humanCheck" { generation, token }.
  */
+/** The sign-in page's intents (page "signIn"). */
+export interface SignInIntents {
+  switchMode: Record<string, never>;
+  submit: { name: string; organisation: string; email: string; password: string };
+  humanCheck: HumanCheckArgs;
+}
+
 export interface SignInState {
   mode: "signIn" | "createAccount";
   title: string;
@@ -25,6 +32,12 @@ export interface RegistrationMessage {
  * "page.registration": the registration conversation. Intents: "send" { text } and "humanCheck".
  * The view keeps the half-typed answer and empties it when `input.answersTaken` grows.
  */
+/** The registration conversation's intents (page "registration"). */
+export interface RegistrationIntents {
+  send: { text: string };
+  humanCheck: HumanCheckArgs;
+}
+
 export interface RegistrationState {
   messages: RegistrationMessage[];
   busy: boolean;
@@ -47,6 +60,12 @@ export interface RegistrationState {
  * "page.onboarding": the two steps of the workspace set-up. Intents: "continue" { companyName },
  * "getStarted" { description }.
  */
+/** The onboarding steps' intents (page "onboarding"). */
+export interface OnboardingIntents {
+  continue: { companyName: string };
+  getStarted: { description: string };
+}
+
 export interface OnboardingState {
   step: 1 | 2;
   companyName: string;

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import type { PageWithHumanCheck } from "../bridge/contract";
 import { useView } from "./ViewContext";
 import { loadHumanCheck } from "./humanCheckLoader";
 
@@ -13,9 +14,15 @@ export interface HumanCheckState {
   verified: boolean;
 }
 
+/** The "humanCheck" intent's args: the widget's generation and its token (null once it expired). */
+export interface HumanCheckArgs {
+  generation: number;
+  token: string | null;
+}
+
 interface HumanCheckWidgetProps {
   /** The page the callbacks go to as "humanCheck" intents. */
-  page: string;
+  page: PageWithHumanCheck;
   check: HumanCheckState;
 }
 

@@ -1,8 +1,15 @@
 import { X } from "lucide-preact";
 import { useEffect } from "preact/hooks";
-import type { Toast } from "../bridge/Messages";
+import type { Toast, ToastVariant } from "../bridge/Messages";
 import { useObservable, useView } from "./ViewContext";
 import styles from "./ToastArea.module.css";
+import { classes } from "./classes";
+
+const variantClass: Record<ToastVariant, string | undefined> = {
+  default: undefined,
+  destructive: styles.toastDestructive,
+  success: styles.toastSuccess,
+};
 
 function ToastCard({ toast, onDismiss }: { toast: Toast; onDismiss: () => void }) {
   useEffect(() => {
@@ -10,17 +17,17 @@ function ToastCard({ toast, onDismiss }: { toast: Toast; onDismiss: () => void }
     return () => clearTimeout(timer);
   }, [toast]);
   return (
-    <div class={`toast toast-${toast.variant}`} role={toast.variant === "destructive" ? "alert" : "status"}>
-      <div class="toast-text">
-        {toast.title && <p class="toast-title">{toast.title}</p>}
-        {toast.description && <p class={`toast-description ${styles.description}`}>{toast.description}</p>}
+    <div class={classes(styles.toast, variantClass[toast.variant])} role={toast.variant === "destructive" ? "alert" : "status"}>
+      <div class={styles.toastText}>
+        {toast.title && <p class={styles.toastTitle}>{toast.title}</p>}
+        {toast.description && <p class={styles.toastDescription}>{toast.description}</p>}
         {toast.action && (
-          <a class={`button small ${styles.action}`} href={`#${toast.action.route}`} onClick={onDismiss}>
+          <a class={`button ${styles.toastAction}`} href={`#${toast.action.route}`} onClick={onDismiss}>
             {toast.action.label}
           </a>
         )}
       </div>
-      <button type="button" class="icon-button toast-close" aria-label="Dismiss notification" onClick={onDismiss}>
+      <button type="button" class={`icon-button ${styles.toastClose}`} aria-label="Dismiss notification" onClick={onDismiss}>
         <X size={16} aria-hidden="true" />
       </button>
     </div>
@@ -32,7 +39,7 @@ export function ToastArea() {
   const { toasts } = useView();
   const list = useObservable(toasts.list);
   return (
-    <section class="toast-area" aria-label="Notifications">
+    <section class={styles.toastArea} aria-label="Notifications">
       {list.map((toast) => (
         <ToastCard key={toast.id} toast={toast} onDismiss={() => toasts.dismiss(toast.id)} />
       ))}

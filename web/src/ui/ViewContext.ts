@@ -1,7 +1,8 @@
 import { createContext } from "preact";
 import { useContext, useLayoutEffect, useReducer } from "preact/hooks";
 import type { ConnectionState } from "../bridge/Bridge";
-import type { Args, Route } from "../bridge/Messages";
+import type { IntentArgs, IntentName, IntentPage, SliceName, Slices } from "../bridge/contract";
+import type { Route } from "../bridge/Messages";
 import type { Observable } from "../bridge/Observable";
 import type { Store } from "../bridge/Store";
 import type { ToastStack } from "../bridge/ToastStack";
@@ -12,7 +13,7 @@ export interface View {
   readonly toasts: ToastStack;
   readonly route: Observable<Route>;
   readonly connection: Observable<ConnectionState>;
-  intent(page: string, name: string, args?: Args): void;
+  intent<P extends IntentPage, N extends IntentName<P>>(page: P, name: N, ...args: IntentArgs<P, N>): void;
 }
 
 export const ViewContext = createContext<View | null>(null);
@@ -31,10 +32,10 @@ export function useObservable<T>(observable: Observable<T>): T {
 }
 
 /** The slice's latest value from the core; undefined until the core has sent one. */
-export function useSlice<T>(name: string): T | undefined {
+export function useSlice<K extends SliceName>(name: K): Slices[K] | undefined {
   const { store } = useView();
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   // Through the store, which forgets a cleared slice once nothing draws it.
   useLayoutEffect(() => store.subscribe(name, () => redraw(undefined)), [store, name]);
-  return store.get(name) as T | undefined;
+  return store.get(name) as Slices[K] | undefined;
 }

@@ -1,8 +1,9 @@
+import styles from "./ChatPage.module.css";
 /** A table of text cells that scrolls sideways when it is wider than the column. */
 export function CellTable({ columns, rows }: { columns: string[]; rows: string[][] }) {
   return (
-    <div class="cell-table-scroll">
-      <table class="cell-table">
+    <div class={styles.cellTableScroll}>
+      <table class={styles.cellTable}>
         <thead>
           <tr>
             {columns.map((column, index) => (

@@ -1,6 +1,8 @@
 import { Bot, Plus } from "lucide-preact";
 import type { ChatPageState } from "./ChatStates";
 import { useChatIntent } from "./useChatIntent";
+import { classes } from "../../ui/classes";
+import styles from "./ChatPage.module.css";
 
 const modes = [
   { mode: "agent", label: "Agent", tooltip: "Multi-step investigation with tools" },
@@ -11,23 +13,23 @@ const modes = [
 export function ChatHeader({ header }: { header: ChatPageState["header"] }) {
   const intent = useChatIntent();
   return (
-    <header class="chat-header">
-      <div class="chat-title">
+    <header class={styles.chatHeader}>
+      <div class={styles.chatTitle}>
         <Bot size={20} aria-hidden="true" />
         <h1>Tavrel Agent</h1>
       </div>
-      <div class="chat-header-end">
+      <div class={styles.chatHeaderEnd}>
         {header.tokensText && (
           <span class="chat-tokens" title="Tokens used in this session">
             {header.tokensText}
           </span>
         )}
-        <div class="mode-toggle" role="group" aria-label="Mode">
+        <div class={styles.modeToggle} role="group" aria-label="Mode">
           {modes.map(({ mode, label, tooltip }) => (
             <button
               key={mode}
               type="button"
-              class={header.mode === mode ? "mode-button active" : "mode-button"}
+              class={classes(styles.modeButton, header.mode === mode && styles.active)}
               title={tooltip}
               aria-pressed={header.mode === mode}
               onClick={() => intent("mode", { mode })}
@@ -36,9 +38,9 @@ export function ChatHeader({ header }: { header: ChatPageState["header"] }) {
             </button>
           ))}
         </div>
-        <button type="button" class="button new-chat" title="New chat" aria-label="New chat" onClick={() => intent("newChat")}>
+        <button type="button" class={`button ${styles.newChat}`} title="New chat" aria-label="New chat" onClick={() => intent("newChat")}>
           <Plus size={16} aria-hidden="true" />
-          <span class="new-chat-label">New Chat</span>
+          <span class={styles.newChatLabel}>New Chat</span>
         </button>
       </div>
     </header>

@@ -5,6 +5,7 @@ import { onAnswerActivate } from "./answerJumps";
 import { MessageFrame } from "./MessageFrame";
 import { RichResponseBox } from "./RichResponseBox";
 import { useChatIntent } from "./useChatIntent";
+import styles from "./ChatPage.module.css";
 
 interface ChatMessageRowProps {
   message: MessageView;
@@ -17,12 +18,12 @@ export function ChatMessageRow({ message, index }: ChatMessageRowProps) {
   const assistant = message.role === "assistant";
   const actions = assistant && (
     <>
-      <button type="button" class="icon-button small" title="Copy" aria-label="Copy" onClick={() => intent("copy", { index })}>
+      <button type="button" class={`icon-button ${styles.small}`} title="Copy" aria-label="Copy" onClick={() => intent("copy", { index })}>
         <Copy size={14} aria-hidden="true" />
       </button>
       <button
         type="button"
-        class="icon-button small"
+        class={`icon-button ${styles.small}`}
         title="Open in portal"
         aria-label="Open in portal"
         onClick={() => intent("openPortal")}
@@ -36,16 +37,16 @@ export function ChatMessageRow({ message, index }: ChatMessageRowProps) {
       {assistant ? (
         // The only HTML the view inserts: the core renders the Markdown and removes raw HTML and unsafe links.
         <div
-          class="markdown message-body"
+          class={`markdown ${styles.messageBody}`}
           onClick={onAnswerActivate}
           onKeyDown={onAnswerActivate}
           dangerouslySetInnerHTML={{ __html: message.html ?? "" }}
         />
       ) : (
-        <p class="message-text message-body">{message.text ?? ""}</p>
+        <p class={`${styles.messageText} ${styles.messageBody}`}>{message.text ?? ""}</p>
       )}
       {message.sources.length > 0 && (
-        <ul class="source-chips" aria-label="Sources">
+        <ul class={styles.sourceChips} aria-label="Sources">
           {message.sources.map((source, sourceIndex) => (
             <li key={sourceIndex} class="source-chip" title={source.name}>
               {source.name}

@@ -15,6 +15,7 @@ import { NoticeBanner } from "./NoticeBanner";
 import { SecureIntegrationForm } from "./SecureIntegrationForm";
 import { useChatIntent } from "./useChatIntent";
 import { useFollowScroll } from "./useFollowScroll";
+import styles from "./ChatPage.module.css";
 
 function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageState["cards"]["interaction"]> }) {
   if (!interaction.form) return <InteractionCard card={interaction} />;
@@ -24,7 +25,7 @@ function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageSta
 
 /** Draws the "page.chat" slice, with the "chat.messages" and "chat.live" slices in its conversation area. */
 export function ChatPage() {
-  const page = useSlice<ChatPageState>("page.chat");
+  const page = useSlice("page.chat");
   const intent = useChatIntent();
   const { scroller, behind, follow, jumpToLatest, onScroll } = useFollowScroll();
   const cards = page?.cards;
@@ -50,14 +51,14 @@ export function ChatPage() {
         {page.empty ? (
           <EmptyChat empty={page.empty} />
         ) : (
-          <div class="chat-column conversation-list">
+          <div class={`conversation-list ${styles.chatColumn}`}>
             <MessageList onChange={follow} />
             {cards.decision && <DecisionCard card={cards.decision} />}
             {cards.importChoice && <ImportChoiceCard card={cards.importChoice} />}
             {cards.interaction && <InteractionArea interaction={cards.interaction} />}
             <LiveArea onChange={follow} />
             {cards.regenerate && (
-              <button type="button" class="button small regenerate" onClick={() => intent("regenerate")}>
+              <button type="button" class={`button ${styles.small} ${styles.regenerate}`} onClick={() => intent("regenerate")}>
                 <RotateCcw size={14} aria-hidden="true" />
                 Regenerate
               </button>
@@ -66,8 +67,8 @@ export function ChatPage() {
         )}
       </div>
       {behind && !page.empty && (
-        <div class="chat-jump">
-          <button type="button" class="button small jump-latest" onClick={jumpToLatest}>
+        <div class={styles.chatJump}>
+          <button type="button" class={`button jump-latest ${styles.small}`} onClick={jumpToLatest}>
             <ArrowDown size={14} aria-hidden="true" />
             Jump to latest
           </button>

@@ -1,4 +1,4 @@
-import type { HumanCheckState } from "../../ui/HumanCheckWidget";
+import type { HumanCheckArgs, HumanCheckState } from "../../ui/HumanCheckWidget";
 
 /*
  * The chat page's view state, in slices, so that one display frame carries only what changed:
@@ -10,25 +10,7 @@ import type { HumanCheckState } from "../../ui/HumanCheckWidget";
  * Every text the user reads comes from the core; the view adds only what is purely visual
  * (hover, which table is expanded, the half-typed text).
  *
- * Intents (page "chat"):
- *   "input" { text }                 the composer's text changed
- *   "send" {}                        Send / Enter: a plain send of the composer's text
- *   "ask" { text }                   a suggested prompt, a dataset card question: a plain send of text
- *   "stop" {}                        Stop
- *   "attach" {}                      the attach button: the core asks the view to choose files
- *   "drop" { dropId }                files were dropped; the core asks for them ("takeDroppedFiles")
- *   "removeStaged" { index }         a chip's remove button
- *   "mode" { mode }                  "agent" | "chat"
- *   "newChat" {}, "regenerate" {}, "dismissNotice" {}
- *   "copy" { index }                 Copy of message `index` (the core writes the clipboard)
- *   "openPortal" {}                  Open in portal
- *   "humanCheck" { generation, token }
- *   "decide" { id, label }           a decision option, or the free text as both
- *   "dismissDecision" {}
- *   "interactionOption" { text }     an option of the interaction card
- *   "saveIntegration" { values }     the secure form's "Save securely" (values keyed by field key)
- *   "importToggle" { choice, value } choice "analytics" | "knowledge" | "feed"
- *   "importRemoveFile" { index }, "import" {}, "askWithoutSaving" {}, "importCancel" {}
+ * The intents the page takes are `ChatIntents` below.
  *
  * Requests (core → view) the chat adds to the bridge's set:
  *   "takeDroppedFiles" { dropId }    hands over the files of that drop like "chooseFiles" does;
@@ -36,6 +18,43 @@ import type { HumanCheckState } from "../../ui/HumanCheckWidget";
  *   "sessionStorageSet" { key, value }
  * The view's hello carries `humanVerified` (session storage "tavrel_human_verified" is "1").
  */
+
+/** The chat page's intents (page "chat"): each name with its args. */
+export interface ChatIntents {
+  /** The composer's text changed. */
+  input: { text: string };
+  /** Send / Enter: a plain send of the composer's text. */
+  send: Record<string, never>;
+  /** A suggested prompt, a dataset card question: a plain send of text. */
+  ask: { text: string };
+  stop: Record<string, never>;
+  /** The attach button: the core asks the view to choose files. */
+  attach: Record<string, never>;
+  /** Files were dropped; the core asks for them ("takeDroppedFiles"). */
+  drop: { dropId: number };
+  /** A chip's remove button. */
+  removeStaged: { index: number };
+  mode: { mode: ChatPageState["header"]["mode"] };
+  newChat: Record<string, never>;
+  regenerate: Record<string, never>;
+  dismissNotice: Record<string, never>;
+  /** Copy of message `index` (the core writes the clipboard). */
+  copy: { index: number };
+  openPortal: Record<string, never>;
+  humanCheck: HumanCheckArgs;
+  /** A decision option, or the free text as both. */
+  decide: { id: string; label: string };
+  dismissDecision: Record<string, never>;
+  /** An option of the interaction card. */
+  interactionOption: { text: string };
+  /** The secure form's "Save securely" (values keyed by field key). */
+  saveIntegration: { values: Record<string, string> };
+  importToggle: { choice: "analytics" | "knowledge" | "feed"; value: boolean };
+  importRemoveFile: { index: number };
+  import: Record<string, never>;
+  askWithoutSaving: Record<string, never>;
+  importCancel: Record<string, never>;
+}
 
 export interface ChatPageState {
   header: {
@@ -93,7 +112,7 @@ export interface ChatLiveState {
    */
   bubble: (number | { id: number; html: string })[];
   /** "chat.block.<answer>." */
-  settledSlices: string;
+  settledSlices: `chat.block.${string}` | "";
   working: WorkingRowView | null;
 }
 

@@ -4,6 +4,7 @@ import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import type { ChatPageState } from "./ChatStates";
 import { isPlainEnter } from "./plainEnter";
 import { useChatIntent } from "./useChatIntent";
+import styles from "./ChatPage.module.css";
 
 /** The human check, the staged files, the text box with attach and Send or Stop, and the note under them. */
 export function Composer({ composer }: { composer: ChatPageState["composer"] }) {
@@ -24,13 +25,13 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
   }, [composer.sending]);
 
   return (
-    <footer class="composer">
-      <div class="chat-column">
+    <footer class={styles.composer}>
+      <div class={styles.chatColumn}>
         {composer.humanCheck && (
           <div class="composer-check">
             <ShieldCheck class="check-icon" size={20} aria-hidden="true" />
-            <div class="composer-check-text">
-              <p class="composer-check-title">Verify you're human</p>
+            <div class={styles.composerCheckText}>
+              <p class={styles.composerCheckTitle}>Verify you're human</p>
               <p class="chat-card-text">Complete the quick check to start chatting with Tavrel Agent.</p>
             </div>
             <div class="human-check-slot">
@@ -39,17 +40,17 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
           </div>
         )}
         {composer.staged.length > 0 && (
-          <ul class="staged-chips" aria-label="Attached files">
+          <ul class={styles.stagedChips} aria-label="Attached files">
             {composer.staged.map((file, index) => (
               <li key={`${index}:${file.name}`} class="staged-chip">
                 <File size={14} aria-hidden="true" />
                 <span class="staged-name" title={file.name}>
                   {file.name}
                 </span>
-                <span class="staged-size">{file.sizeText}</span>
+                <span class={styles.stagedSize}>{file.sizeText}</span>
                 <button
                   type="button"
-                  class="icon-button tiny"
+                  class={`icon-button ${styles.tiny}`}
                   title="Remove"
                   aria-label={`Remove ${file.name}`}
                   onClick={() => intent("removeStaged", { index })}
@@ -60,10 +61,10 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
             ))}
           </ul>
         )}
-        <div class="composer-row">
+        <div class={styles.composerRow}>
           <button
             type="button"
-            class="icon-button composer-attach"
+            class={`icon-button ${styles.composerAttach}`}
             title="Attach files"
             aria-label="Attach files"
             disabled={composer.busy}
@@ -92,7 +93,7 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
           {composer.busy ? (
             <button
               type="button"
-              class="button primary composer-send"
+              class={`button primary ${styles.composerSend}`}
               title="Stop"
               aria-label="Stop"
               onClick={() => intent("stop")}
@@ -102,7 +103,7 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
           ) : (
             <button
               type="button"
-              class="button primary composer-send"
+              class={`button primary ${styles.composerSend}`}
               title="Send"
               aria-label="Send"
               disabled={!composer.canSend}
@@ -112,7 +113,7 @@ export function Composer({ composer }: { composer: ChatPageState["composer"] }) 
             </button>
           )}
         </div>
-        <p class="composer-note">Answers come from your live workspace. External actions require approval.</p>
+        <p class={styles.composerNote}>Answers come from your live workspace. External actions require approval.</p>
       </div>
     </footer>
   );

@@ -3,10 +3,11 @@ import { useState } from "preact/hooks";
 import type { DecisionCardView } from "./ChatStates";
 import { isPlainEnter } from "./plainEnter";
 import { useChatIntent } from "./useChatIntent";
+import { classes } from "../../ui/classes";
+import styles from "./ChatPage.module.css";
 
 function optionClass(option: DecisionCardView["options"][number]): string {
-  if (option.cancel) return "decision-option cancel";
-  return option.suggested ? "decision-option suggested" : "decision-option";
+  return classes(styles.decisionOption, option.cancel ? styles.cancel : option.suggested && styles.suggested);
 }
 
 /** The decision the user must take before the chat acts. */
@@ -20,15 +21,15 @@ export function DecisionCard({ card }: { card: DecisionCardView }) {
     setReply("");
   };
   return (
-    <section class="chat-card decision-card" aria-labelledby="decision-heading">
-      <div class="decision-head">
-        <CircleHelp class="decision-icon" size={18} aria-hidden="true" />
-        <h3 id="decision-heading" class="decision-heading">
+    <section class={`chat-card decision-card`} aria-labelledby="decision-heading">
+      <div class={styles.decisionHead}>
+        <CircleHelp class={styles.decisionIcon} size={18} aria-hidden="true" />
+        <h3 id="decision-heading" class={styles.decisionHeading}>
           Needs your decision
         </h3>
         <button
           type="button"
-          class="icon-button small"
+          class={`icon-button ${styles.small}`}
           title="Dismiss"
           aria-label="Dismiss decision"
           onClick={() => intent("dismissDecision")}
@@ -36,9 +37,9 @@ export function DecisionCard({ card }: { card: DecisionCardView }) {
           <X size={14} aria-hidden="true" />
         </button>
       </div>
-      <p class="decision-question">{card.question}</p>
+      <p class={styles.decisionQuestion}>{card.question}</p>
       {card.detail && <p class="chat-card-text">{card.detail}</p>}
-      <div class="decision-options">
+      <div class={styles.decisionOptions}>
         {card.options.map((option, index) => (
           <button
             key={index}
@@ -47,18 +48,18 @@ export function DecisionCard({ card }: { card: DecisionCardView }) {
             disabled={card.disabled}
             onClick={() => intent("decide", { id: option.id, label: option.label })}
           >
-            <span class="decision-option-text">
-              <span class="decision-option-label">{option.label}</span>
-              {option.description && <span class="decision-option-description">{option.description}</span>}
+            <span class={styles.decisionOptionText}>
+              <span class={styles.decisionOptionLabel}>{option.label}</span>
+              {option.description && <span class={styles.decisionOptionDescription}>{option.description}</span>}
             </span>
             <ArrowRight size={16} aria-hidden="true" />
           </button>
         ))}
       </div>
       {card.allowFreeText && (
-        <div class="decision-reply">
+        <div class={styles.decisionReply}>
           <textarea
-            class="text-input decision-reply-input"
+            class={`text-input ${styles.decisionReplyInput}`}
             rows={1}
             placeholder="Or tell me what you'd prefer…"
             aria-label="Answer in your own words"

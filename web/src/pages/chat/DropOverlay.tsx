@@ -2,6 +2,7 @@ import { Paperclip } from "lucide-preact";
 import { useEffect, useState } from "preact/hooks";
 import { registerDrop } from "../../bridge/BrowserRequests";
 import { useView } from "../../ui/ViewContext";
+import styles from "./ChatPage.module.css";
 
 function carriesFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer?.types ?? []).includes("Files");
@@ -58,10 +59,10 @@ export function DropOverlay() {
   if (!shown) return null;
   return (
     <div class="drop-overlay" aria-hidden="true">
-      <div class="drop-target">
+      <div class={styles.dropTarget}>
         <Paperclip size={32} />
-        <p class="drop-title">Drop files to attach</p>
-        <p class="drop-hint">CSV, Excel, PDF, images — up to 20 MB each</p>
+        <p class={styles.dropTitle}>Drop files to attach</p>
+        <p class={styles.dropHint}>CSV, Excel, PDF, images — up to 20 MB each</p>
       </div>
     </div>
   );

@@ -1,6 +1,7 @@
 import { FileText, LoaderCircle, X } from "lucide-preact";
 import type { ImportChoiceView } from "./ChatStates";
 import { useChatIntent } from "./useChatIntent";
+import styles from "./ChatPage.module.css";
 
 type Choice = "analytics" | "knowledge" | "feed";
 
@@ -8,7 +9,7 @@ type Choice = "analytics" | "knowledge" | "feed";
 export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
   const intent = useChatIntent();
   const choice = (name: Choice, label: string) => (
-    <label class="import-choice">
+    <label class={styles.importChoice}>
       <input
         type="checkbox"
         checked={card[name]}
@@ -19,28 +20,28 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
     </label>
   );
   return (
-    <section class="chat-card import-card" aria-label={card.heading}>
+    <section class={`chat-card import-card`} aria-label={card.heading}>
       <h3 class="chat-card-title">{card.heading}</h3>
       <p class="chat-card-text">{card.subtitle}</p>
       {card.questionLine && (
-        <p class="import-question" title={card.questionLine}>
+        <p class={styles.importQuestion} title={card.questionLine}>
           {card.questionLine}
         </p>
       )}
-      <ul class="import-files">
+      <ul class={styles.importFiles}>
         {card.files.map((file, index) => (
-          <li key={index} class="import-file">
+          <li key={index} class={styles.importFile}>
             <FileText size={16} aria-hidden="true" />
-            <span class="import-file-text">
-              <span class="import-file-name" title={file.name}>
+            <span class={styles.importFileText}>
+              <span class={styles.importFileName} title={file.name}>
                 {file.name}
               </span>
-              <span class="import-file-detail">{file.detail}</span>
-              {file.error && <span class="import-file-error">{file.error}</span>}
+              <span class={styles.importFileDetail}>{file.detail}</span>
+              {file.error && <span class={styles.importFileError}>{file.error}</span>}
             </span>
             <button
               type="button"
-              class="icon-button small"
+              class={`icon-button ${styles.small}`}
               title="Remove"
               aria-label={`Remove ${file.name}`}
               disabled={card.busy}
@@ -52,17 +53,17 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
         ))}
       </ul>
       {card.detectedFields && (
-        <p class="import-fields">
-          <span class="import-fields-label">Detected fields</span>
+        <p class={styles.importFields}>
+          <span class={styles.importFieldsLabel}>Detected fields</span>
           {card.detectedFields.names.map((name, index) => (
-            <span key={index} class="import-field-name">
+            <span key={index} class={styles.importFieldName}>
               {name}
             </span>
           ))}
-          {card.detectedFields.more && <span class="import-field-more">{card.detectedFields.more}</span>}
+          {card.detectedFields.more && <span class={styles.importFieldMore}>{card.detectedFields.more}</span>}
         </p>
       )}
-      <div class="import-choices">
+      <div class={styles.importChoices}>
         {card.showDataChoices && choice("analytics", "Analytics (queryable)")}
         {card.showDataChoices && choice("feed", "Include in AI Feed")}
         {choice("knowledge", "AI Knowledge")}
@@ -87,7 +88,7 @@ export function ImportChoiceCard({ card }: { card: ImportChoiceView }) {
         )}
       </div>
       {card.progress && (
-        <p class="import-progress" role="status">
+        <p class={styles.importProgress} role="status">
           {card.progress}
         </p>
       )}

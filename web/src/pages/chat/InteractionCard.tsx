@@ -5,7 +5,7 @@ import { useChatIntent } from "./useChatIntent";
 export function InteractionCard({ card }: { card: InteractionCardView }) {
   const intent = useChatIntent();
   return (
-    <section class="chat-card interaction-card" aria-label={card.title}>
+    <section class={`chat-card interaction-card`} aria-label={card.title}>
       <h3 class="chat-card-title">{card.title}</h3>
       <p class="chat-card-text">{card.question}</p>
       {card.options.length > 0 && (

@@ -1,7 +1,6 @@
 import { memo } from "preact/compat";
 import { useEffect } from "preact/hooks";
 import { useSlice } from "../../ui/ViewContext";
-import type { ChatLiveState } from "./ChatStates";
 import { StreamingBubble } from "./StreamingBubble";
 import { WorkingRow } from "./WorkingRow";
 
@@ -12,7 +11,7 @@ interface LiveAreaProps {
 
 /** Draws the "chat.live" slice: the streaming bubble and the working row. */
 export const LiveArea = memo(function LiveArea({ onChange }: LiveAreaProps) {
-  const live = useSlice<ChatLiveState>("chat.live");
+  const live = useSlice("chat.live");
   const bubble = live?.bubble ?? [];
   const last = bubble[bubble.length - 1];
   // The status line names the thinking and the running tools; the elapsed seconds alone move nothing.

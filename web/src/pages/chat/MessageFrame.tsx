@@ -1,5 +1,7 @@
 import { Bot, User } from "lucide-preact";
 import type { ComponentChildren } from "preact";
+import { classes } from "../../ui/classes";
+import styles from "./ChatPage.module.css";
 
 interface MessageFrameProps {
   role: "user" | "assistant";
@@ -16,14 +18,14 @@ export function MessageFrame({ role, error = false, name, actions, children }: M
   const assistant = role === "assistant";
   const Icon = assistant ? Bot : User;
   return (
-    <div class={`message-row ${role}${error ? " error" : ""}`}>
-      <span class="message-avatar" aria-hidden="true">
+    <div class={classes("message-row", role, error && styles.error)}>
+      <span class={styles.messageAvatar} aria-hidden="true">
         <Icon size={16} />
       </span>
-      <div class="message-content">
+      <div class={styles.messageContent}>
         <div class="message-name">
           <span>{name ?? (assistant ? "Tavrel" : "You")}</span>
-          {actions && <span class="message-actions">{actions}</span>}
+          {actions && <span class={styles.messageActions}>{actions}</span>}
         </div>
         {children}
       </div>

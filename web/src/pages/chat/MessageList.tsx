@@ -2,7 +2,6 @@ import { memo } from "preact/compat";
 import { useEffect } from "preact/hooks";
 import { useSlice } from "../../ui/ViewContext";
 import { ChatMessageRow } from "./ChatMessageRow";
-import type { ChatMessagesState } from "./ChatStates";
 
 interface MessageListProps {
   /** Called after the list on screen changed. */
@@ -11,7 +10,7 @@ interface MessageListProps {
 
 /** Draws the "chat.messages" slice; it redraws only when that slice changes. */
 export const MessageList = memo(function MessageList({ onChange }: MessageListProps) {
-  const state = useSlice<ChatMessagesState>("chat.messages");
+  const state = useSlice("chat.messages");
   const messages = state?.messages;
   useEffect(onChange, [messages]);
   if (!messages) return null;

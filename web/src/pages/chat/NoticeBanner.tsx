@@ -1,5 +1,6 @@
 import { TriangleAlert, X } from "lucide-preact";
 import { useChatIntent } from "./useChatIntent";
+import styles from "./ChatPage.module.css";
 
 /** The amber strip that shows the chat's notice until it is dismissed. */
 export function NoticeBanner({ notice }: { notice: string }) {
@@ -7,10 +8,10 @@ export function NoticeBanner({ notice }: { notice: string }) {
   return (
     <div class="chat-notice" role="alert">
       <TriangleAlert size={16} aria-hidden="true" />
-      <p class="chat-notice-text">{notice}</p>
+      <p class={styles.chatNoticeText}>{notice}</p>
       <button
         type="button"
-        class="icon-button small"
+        class={`icon-button ${styles.small}`}
         title="Dismiss"
         aria-label="Dismiss"
         onClick={() => intent("dismissNotice")}

@@ -2,6 +2,7 @@ import { ChevronDown, ChevronUp } from "lucide-preact";
 import { useState } from "preact/hooks";
 import { CellTable } from "./CellTable";
 import type { RichView } from "./ChatStates";
+import styles from "./ChatPage.module.css";
 
 // A table shows this many rows until the user expands it.
 const collapsedRows = 5;
@@ -14,11 +15,11 @@ function RichTable({ table }: { table: RichTableView }) {
   const hidden = table.rows.length - collapsedRows;
   const rows = expanded ? table.rows : table.rows.slice(0, collapsedRows);
   return (
-    <div class="rich-block">
-      <div class="rich-block-head">
-        <span class="rich-block-title">{table.title}</span>
+    <div class={styles.richBlock}>
+      <div class={styles.richBlockHead}>
+        <span class={styles.richBlockTitle}>{table.title}</span>
         {hidden > 0 && (
-          <button type="button" class="rich-toggle" aria-expanded={expanded} onClick={() => setExpanded(!expanded)}>
+          <button type="button" class={styles.richToggle} aria-expanded={expanded} onClick={() => setExpanded(!expanded)}>
             {expanded ? "Show less" : `${hidden} more`}
             {expanded ? <ChevronUp size={14} aria-hidden="true" /> : <ChevronDown size={14} aria-hidden="true" />}
           </button>
@@ -31,20 +32,20 @@ function RichTable({ table }: { table: RichTableView }) {
 
 function RichChart({ chart }: { chart: RichChartView }) {
   return (
-    <div class="rich-block">
-      <div class="rich-block-head">
-        <span class="rich-block-title">{chart.title}</span>
+    <div class={styles.richBlock}>
+      <div class={styles.richBlockHead}>
+        <span class={styles.richBlockTitle}>{chart.title}</span>
       </div>
-      <ul class="rich-bars">
+      <ul class={styles.richBars}>
         {chart.bars.map((bar, index) => (
-          <li key={index} class="rich-bar">
-            <span class="rich-bar-label" title={bar.label}>
+          <li key={index} class={styles.richBar}>
+            <span class={styles.richBarLabel} title={bar.label}>
               {bar.label}
             </span>
-            <span class="rich-bar-track" aria-hidden="true">
-              <span class="rich-bar-fill" style={{ width: `${Math.min(100, Math.max(0, bar.percent))}%` }} />
+            <span class={styles.richBarTrack} aria-hidden="true">
+              <span class={styles.richBarFill} style={{ width: `${Math.min(100, Math.max(0, bar.percent))}%` }} />
             </span>
-            <span class="rich-bar-value">{bar.valueText}</span>
+            <span class={styles.richBarValue}>{bar.valueText}</span>
           </li>
         ))}
       </ul>
@@ -56,25 +57,25 @@ function RichChart({ chart }: { chart: RichChartView }) {
 export function RichResponseBox({ rich }: { rich: RichView }) {
   return (
     <div class="rich-box">
-      {rich.title && <h3 class="rich-title">{rich.title}</h3>}
-      {rich.summary && <p class="rich-summary">{rich.summary}</p>}
+      {rich.title && <h3 class={styles.richTitle}>{rich.title}</h3>}
+      {rich.summary && <p class={styles.richSummary}>{rich.summary}</p>}
       {rich.metrics.length > 0 && (
-        <div class="rich-metrics">
+        <div class={styles.richMetrics}>
           {rich.metrics.map((metric, index) => (
-            <div key={index} class="rich-metric">
-              <span class="rich-metric-title" title={metric.title}>
+            <div key={index} class={styles.richMetric}>
+              <span class={styles.richMetricTitle} title={metric.title}>
                 {metric.title}
               </span>
-              <span class="rich-metric-value">{metric.value}</span>
-              {metric.description && <span class="rich-metric-description">{metric.description}</span>}
+              <span class={styles.richMetricValue}>{metric.value}</span>
+              {metric.description && <span class={styles.richMetricDescription}>{metric.description}</span>}
             </div>
           ))}
         </div>
       )}
       {rich.notes.map((note, index) => (
         <div key={index} class="rich-note">
-          {note.title && <p class="rich-note-title">{note.title}</p>}
-          <p class="rich-note-text">{note.text}</p>
+          {note.title && <p class={styles.richNoteTitle}>{note.title}</p>}
+          <p class={styles.richNoteText}>{note.text}</p>
         </div>
       ))}
       {rich.charts.map((chart, index) => (

@@ -2,6 +2,7 @@ import { LoaderCircle, Lock, Save } from "lucide-preact";
 import { useState } from "preact/hooks";
 import type { SecureFormField, SecureFormView } from "./ChatStates";
 import { useChatIntent } from "./useChatIntent";
+import styles from "./ChatPage.module.css";
 
 // Credentials start empty whatever the agent's request carried.
 function isCredential(field: SecureFormField): boolean {
@@ -70,14 +71,14 @@ export function SecureIntegrationForm({ form }: { form: SecureFormView }) {
     if (!disabled) intent("saveIntegration", { values });
   };
   return (
-    <section class="chat-card secure-form" aria-label={form.title}>
-      <div class="secure-head">
+    <section class={`chat-card secure-form`} aria-label={form.title}>
+      <div class={styles.secureHead}>
         <Lock size={18} aria-hidden="true" />
         <h3 class="chat-card-title">{form.title}</h3>
       </div>
       <p class="chat-card-text">{form.intro}</p>
       <form
-        class="secure-fields"
+        class={styles.secureFields}
         autoComplete="off"
         onSubmit={(event) => {
           event.preventDefault();
@@ -87,7 +88,7 @@ export function SecureIntegrationForm({ form }: { form: SecureFormView }) {
         {form.fields
           .filter((field) => field.onlyWithGrant === null || field.onlyWithGrant === grant)
           .map((field) => (
-            <label key={field.key} class="secure-field">
+            <label key={field.key} class={styles.secureField}>
               <span class="field-label">{field.label}</span>
               <FieldControl
                 field={field}
@@ -97,11 +98,11 @@ export function SecureIntegrationForm({ form }: { form: SecureFormView }) {
             </label>
           ))}
         {form.error && (
-          <p class="form-error secure-error" role="alert">
+          <p class={`form-error ${styles.secureError}`} role="alert">
             {form.error}
           </p>
         )}
-        <div class="chat-card-actions secure-actions">
+        <div class={`chat-card-actions ${styles.secureActions}`}>
           <button type="submit" class="button primary" disabled={disabled}>
             {form.saving ? <LoaderCircle class="spin" size={16} aria-hidden="true" /> : <Save size={16} aria-hidden="true" />}
             {form.saveLabel}

@@ -12,7 +12,7 @@ import {
   TriangleAlert,
 } from "lucide-preact";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { InsightCard, InsightsState } from "./InsightsState";
+import type { InsightCard } from "./InsightsState";
 import styles from "./InsightsPage.module.css";
 
 const severityIcons = { "shield-alert": ShieldAlert, "triangle-alert": TriangleAlert, info: Info };
@@ -82,10 +82,9 @@ function Card({ card, onInvestigate }: { card: InsightCard; onInvestigate: () =>
 
 /** Draws the "page.insights" slice: the AI Feed. */
 export function InsightsPage() {
-  const page = useSlice<InsightsState>("page.insights");
+  const page = useSlice("page.insights");
   const view = useView();
   if (!page) return null;
-  const intent = (name: string, args?: Record<string, unknown>) => view.intent("insights", name, args);
   const counters = page.counters;
 
   return (
@@ -104,7 +103,7 @@ export function InsightsPage() {
             class="button primary"
             title="Run a server-side feed generation now"
             disabled={page.generating || page.loading}
-            onClick={() => intent("generate")}
+            onClick={() => view.intent("insights", "generate")}
           >
             {page.generating ? (
               <>
@@ -118,7 +117,7 @@ export function InsightsPage() {
               </>
             )}
           </button>
-          <button type="button" class="button" disabled={page.loading} onClick={() => intent("refresh")}>
+          <button type="button" class="button" disabled={page.loading} onClick={() => view.intent("insights", "refresh")}>
             <RefreshCw size={16} class={page.loading ? "spin" : ""} aria-hidden="true" />
             Refresh
           </button>
@@ -162,7 +161,7 @@ export function InsightsPage() {
             role="tab"
             aria-selected={tab.selected}
             class={`${styles.tab} ${tab.selected ? styles.selected : ""}`}
-            onClick={() => intent("selectTab", { tab: tab.id })}
+            onClick={() => view.intent("insights", "selectTab", { tab: tab.id })}
           >
             {tab.label}
           </button>
@@ -191,7 +190,7 @@ export function InsightsPage() {
 
       <div class={styles.list}>
         {page.cards.map((card) => (
-          <Card key={card.key + card.id} card={card} onInvestigate={() => intent("investigate", { id: card.id })} />
+          <Card key={card.key + card.id} card={card} onInvestigate={() => view.intent("insights", "investigate", { id: card.id })} />
         ))}
       </div>
     </section>

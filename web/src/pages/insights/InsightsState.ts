@@ -21,6 +21,14 @@ export interface InsightCard {
   verifyUrl: string;
 }
 
+/** The feed's intents (page "insights"). */
+export interface InsightsIntents {
+  refresh: Record<string, never>;
+  generate: Record<string, never>;
+  selectTab: { tab: InsightsTab };
+  investigate: { id: string };
+}
+
 export interface InsightsState {
   loading: boolean;
   generating: boolean;

@@ -1,11 +1,12 @@
 import { ArrowRight, TriangleAlert } from "lucide-preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { OnboardingState } from "../accountStates";
+import styles from "../AccountEntry.module.css";
+import { classes } from "../../ui/classes";
 
 /** Draws the "page.onboarding" slice. */
 export function OnboardingPage() {
-  const page = useSlice<OnboardingState>("page.onboarding");
+  const page = useSlice("page.onboarding");
   const view = useView();
   const [companyName, setCompanyName] = useState("");
   const [description, setDescription] = useState("");
@@ -16,16 +17,16 @@ export function OnboardingPage() {
   if (!page) return null;
 
   return (
-    <div class="entry-screen">
-      <div class="entry-column onboarding">
-        <header class="entry-brand">
+    <div class={styles.entryScreen}>
+      <div class={classes(styles.entryColumn, styles.onboarding)}>
+        <header class={styles.entryBrand}>
           <img src="/logo.png" width={48} height={48} alt="" />
           <h1>Tavrel Agent</h1>
         </header>
         <section class="card">
           {page.step === 1 ? (
             <form
-              class="onboarding-step"
+              class={styles.onboardingStep}
               onSubmit={(event) => {
                 event.preventDefault();
                 view.intent("onboarding", "continue", { companyName });
@@ -49,7 +50,7 @@ export function OnboardingPage() {
             </form>
           ) : (
             <form
-              class="onboarding-step"
+              class={styles.onboardingStep}
               onSubmit={(event) => {
                 event.preventDefault();
                 view.intent("onboarding", "getStarted", { description });
@@ -58,7 +59,7 @@ export function OnboardingPage() {
               <h2 class="card-title">Tell me what your company does</h2>
               <p class="card-text">This helps Tavrel understand your business context</p>
               <textarea
-                class="text-input description"
+                class={`text-input ${styles.description}`}
                 aria-label="What your company does"
                 placeholder="We manufacture widgets and sell them online..."
                 value={description}
@@ -77,9 +78,9 @@ export function OnboardingPage() {
               <span>{page.error}</span>
             </p>
           )}
-          <div class="progress-strip" aria-hidden="true">
-            <span class="reached" />
-            <span class={page.step === 2 ? "reached" : ""} />
+          <div class={styles.progressStrip} aria-hidden="true">
+            <span class={styles.reached} />
+            <span class={page.step === 2 ? styles.reached : undefined} />
           </div>
         </section>
       </div>

@@ -2,7 +2,8 @@ import { ArrowLeft, ArrowUp, LoaderCircle, ShieldCheck } from "lucide-preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { RegistrationState } from "../accountStates";
+import { classes } from "../../ui/classes";
+import styles from "./RegistrationPage.module.css";
 
 // The answer box grows with its text up to 10rem.
 function fitHeight(box: HTMLTextAreaElement | null): void {
@@ -14,7 +15,7 @@ function fitHeight(box: HTMLTextAreaElement | null): void {
 
 /** Draws the "page.registration" slice. */
 export function RegistrationPage() {
-  const page = useSlice<RegistrationState>("page.registration");
+  const page = useSlice("page.registration");
   const view = useView();
   const [answer, setAnswer] = useState("");
   const answerBox = useRef<HTMLTextAreaElement & HTMLInputElement>(null);
@@ -48,7 +49,7 @@ export function RegistrationPage() {
   };
   const inputProps = {
     ref: answerBox,
-    class: "answer-input",
+    class: styles.answerInput,
     "aria-label": "Your answer",
     placeholder: page.input.placeholder,
     disabled: page.input.disabled,
@@ -58,35 +59,35 @@ export function RegistrationPage() {
   };
 
   return (
-    <div class="registration">
-      <header class="registration-head">
+    <div class={styles.registration}>
+      <header class={styles.registrationHead}>
         <a class="icon-button" href="#/auth" title="Back to sign in" aria-label="Back to sign in">
           <ArrowLeft size={18} aria-hidden="true" />
         </a>
         <img src="/logo.png" width={32} height={32} alt="" />
         <div>
-          <h1 class="registration-title">Create your account with Tavrel Agent</h1>
-          <p class="registration-subtitle">Chat only — no forms. Your workspace is created as we talk.</p>
+          <h1 class={styles.registrationTitle}>Create your account with Tavrel Agent</h1>
+          <p class={styles.registrationSubtitle}>Chat only — no forms. Your workspace is created as we talk.</p>
         </div>
       </header>
-      <div class="conversation">
-        <div class="conversation-column">
+      <div class={styles.conversation}>
+        <div class={styles.conversationColumn}>
           {page.messages.map((message, index) => (
-            <div key={index} class={`bubble-row ${message.role}`}>
-              <p class={`bubble ${message.role}`}>{message.text}</p>
+            <div key={index} class={classes(styles.bubbleRow, styles[message.role])}>
+              <p class={classes(styles.bubble, styles[message.role])}>{message.text}</p>
             </div>
           ))}
           {page.busy && (
-            <p class="working" role="status">
+            <p class={styles.working} role="status">
               <LoaderCircle class="spin" size={14} aria-hidden="true" /> Working…
             </p>
           )}
           {finished && (
-            <div class="ready-box" role="status">
-              <p class="ready-title">
+            <div class={styles.readyBox} role="status">
+              <p class={styles.readyTitle}>
                 <ShieldCheck size={16} aria-hidden="true" /> Account ready for {finished.organisationName}
               </p>
-              <p class="ready-text">
+              <p class={styles.readyText}>
                 Signing you in as {finished.email}… If nothing happens,{" "}
                 <a class="link-button" href="#/auth">
                   sign in here
@@ -98,15 +99,15 @@ export function RegistrationPage() {
           <div ref={end} />
         </div>
       </div>
-      <footer class="answer-area">
-        <div class="conversation-column">
+      <footer class={styles.answerArea}>
+        <div class={styles.conversationColumn}>
           {page.error && (
             <p class="form-error" role="alert">
               {page.error}
             </p>
           )}
           <form
-            class="answer-row"
+            class={styles.answerRow}
             onSubmit={(event) => {
               event.preventDefault();
               send();
@@ -119,7 +120,7 @@ export function RegistrationPage() {
             )}
             <button
               type="submit"
-              class="button primary send"
+              class={`button primary ${styles.send}`}
               title="Send"
               aria-label="Send"
               disabled={page.busy || !answer.trim() || Boolean(finished)}
@@ -127,7 +128,7 @@ export function RegistrationPage() {
               <ArrowUp size={18} aria-hidden="true" />
             </button>
           </form>
-          <p class="answer-note">
+          <p class={styles.answerNote}>
             By continuing you agree to the Tavrel terms. Prefer a form?{" "}
             <a class="link-button" href="#/auth">
               Sign up manually
@@ -136,8 +137,8 @@ export function RegistrationPage() {
         </div>
       </footer>
       {page.overlay && (
-        <div class="check-overlay">
-          <div class="card check-card" role="dialog" aria-modal="true" aria-labelledby="check-title">
+        <div class={styles.checkOverlay}>
+          <div class={`card ${styles.checkCard}`} role="dialog" aria-modal="true" aria-labelledby="check-title">
             <ShieldCheck class="check-icon" size={32} aria-hidden="true" />
             <h2 id="check-title" class="card-title">
               Verify you're human

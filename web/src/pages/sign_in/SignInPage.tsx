@@ -2,7 +2,8 @@ import { Building2, Lock, Mail, Sparkles, User, type LucideIcon } from "lucide-p
 import { useState } from "preact/hooks";
 import { HumanCheckWidget } from "../../ui/HumanCheckWidget";
 import { useSlice, useView } from "../../ui/ViewContext";
-import type { SignInState } from "../accountStates";
+import styles from "../AccountEntry.module.css";
+import { classes } from "../../ui/classes";
 
 interface FieldProps {
   label: string;
@@ -38,7 +39,7 @@ function Field({ label, icon: Icon, type, name, value, placeholder, required, au
 
 /** Draws the "page.signIn" slice. */
 export function SignInPage() {
-  const page = useSlice<SignInState>("page.signIn");
+  const page = useSlice("page.signIn");
   const view = useView();
   const [form, setForm] = useState({ name: "", organisation: "", email: "", password: "" });
   if (!page) return null;
@@ -46,14 +47,14 @@ export function SignInPage() {
   const set = (field: keyof typeof form) => (value: string) => setForm({ ...form, [field]: value });
 
   return (
-    <div class="entry-screen">
-      <div class="entry-column sign-in">
-        <header class="entry-brand">
+    <div class={styles.entryScreen}>
+      <div class={classes(styles.entryColumn, styles.signIn)}>
+        <header class={styles.entryBrand}>
           <img src="/logo.png" width={48} height={48} alt="" />
           <h1>Tavrel Agent</h1>
         </header>
         <section class="card">
-          <div class="card-head">
+          <div class={styles.cardHead}>
             <h2 class="card-title">{page.title}</h2>
             <p class="card-text">{page.subtitle}</p>
           </div>
@@ -64,7 +65,7 @@ export function SignInPage() {
             </a>
           )}
           <form
-            class="entry-form"
+            class={styles.entryForm}
             onSubmit={(event) => {
               event.preventDefault();
               view.intent("signIn", "submit", form);
@@ -128,7 +129,7 @@ export function SignInPage() {
             </button>
           </form>
         </section>
-        <button type="button" class="link-button switch-mode" onClick={() => view.intent("signIn", "switchMode")}>
+        <button type="button" class={`link-button ${styles.switchMode}`} onClick={() => view.intent("signIn", "switchMode")}>
           {page.switchText}
         </button>
       </div>

@@ -1,0 +1,31 @@
+#include "core/chat/files/attachment_context.hpp"
+
+#include "core/chat/files/attachment_summary.hpp"
+#include "core/tabular/profile/spreadsheet_names.hpp"
+
+namespace tavrel {
+
+AttachmentContext buildAttachmentContext(const std::vector<StagedFile>& files, bool allowRawUpload,
+                                         std::string_view locale) {
+  AttachmentContext result;
+  std::string summaries;
+  for (const auto& file : files) {
+    if (allowRawUpload || !tabular::isSpreadsheetName(file.name)) {
+      result.uploads.push_back(file);
+      continue;
+    }
+    try {
+      SummaryOptions options{.temporary = true, .fileName = file.name, .locale = std::string(locale)};
+      const std::string summary =
+          buildAttachmentSummary(tabular::profileFile(file.name, file.content), options);
+      if (!summaries.empty()) summaries += "\n\n";
+      summaries += summary;
+    } catch (const tabular::TabularReadError&) {
+      result.uploads.push_back(file);
+    }
+  }
+  if (!summaries.empty()) result.context = capContextText(std::move(summaries));
+  return result;
+}
+
+}  // namespace tavrel
