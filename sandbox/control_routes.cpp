@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sandbox/appwrite_ids.hpp"
 #include "sandbox/conversation_store.hpp"
 #include "sandbox/time_text.hpp"
 #include "sandbox/workspace_records.hpp"
@@ -98,6 +99,42 @@ Response addMembership(const SandboxServices& services, const Request& request) 
   return done();
 }
 
+// Rows of a dataset imported for the account `email`'s organisation, as the client's import stores
+// them: {"email", "dataset", "rows": [records]} → {"count"}.
+Response importRows(const SandboxServices& services, const Request& request) {
+  const auto body = parseBody(request.body());
+  const auto email = body.is_object() ? body.value("email", Json()) : Json();
+  const auto dataset = body.is_object() ? body.value("dataset", Json()) : Json();
+  const auto rows = body.is_object() ? body.value("rows", Json()) : Json();
+  const auto user =
+      email.is_string() ? services.accounts.userByEmail(email.get<std::string>()) : std::nullopt;
+  const auto organisations = user ? services.documents.organisationsOf(services.options.databaseId, user->id)
+                                  : std::vector<std::string>{};
+  if (organisations.empty() || !dataset.is_string() || !rows.is_array())
+    return Response::json(
+        http::status::bad_request,
+        Json{{"error", "email must name a member of a workspace, dataset a name and rows a list"}});
+  const auto name = dataset.get<std::string>();
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    auto raw = rows[index].is_object() ? rows[index] : Json::object();
+    raw["_rowIndex"] = index;
+    raw["_totalRows"] = rows.size();
+    StoredDocument row{services.options.databaseId,
+                       "integration_data",
+                       uniqueId(services.clock),
+                       Json{{"integration_id", "file_" + name},
+                            {"data_type", name},
+                            {"organisation_id", organisations.front()},
+                            {"raw_data", toText(raw)},
+                            {"label", name + " - Row " + std::to_string(index + 1)}},
+                       ownerPermissions(user->id),
+                       user->id};
+    row.createdMs = row.updatedMs = services.clock.nowMs();
+    services.documents.insert(row);
+  }
+  return Response::json(http::status::ok, Json{{"count", rows.size()}});
+}
+
 }  // namespace
 
 void addControlRoutes(Router& router, const SandboxServices& services) {
@@ -122,6 +159,8 @@ void addControlRoutes(Router& router, const SandboxServices& services) {
   });
   route(http::verb::get, "requests",
         [&services](const Request& request) { return listRequests(services, request); });
+  route(http::verb::post, "rows",
+        [&services](const Request& request) { return importRows(services, request); });
   route(http::verb::post, "conversation",
         [&services](const Request& request) { return seedConversation(services, request); });
   route(http::verb::post, "member",

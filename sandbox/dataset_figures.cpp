@@ -33,6 +33,14 @@ std::optional<double> numberIn(const std::string& text) {
 
 }  // namespace
 
+std::string cellTextOf(const Json& cell) {
+  return trimmed(cellText(cell));
+}
+
+std::optional<double> cellNumberOf(const Json& cell) {
+  return numberIn(cellTextOf(cell));
+}
+
 DatasetFigures figuresOf(const Dataset& dataset) {
   DatasetFigures figures{.name = dataset.name, .rows = dataset.rows.size()};
   std::vector<std::string> texts;

@@ -31,6 +31,11 @@ struct DatasetFigures {
 
 DatasetFigures figuresOf(const Dataset& dataset);
 
+// A cell's trimmed text (a number cell in its JSON form; other kinds empty).
+std::string cellTextOf(const Json& cell);
+// The cell as a plain decimal number, if it is one.
+std::optional<double> cellNumberOf(const Json& cell);
+
 // "12,345.5": digit groups of three, at most two decimals, no trailing zeros.
 std::string formatNumber(double value);
 

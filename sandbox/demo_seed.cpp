@@ -4,6 +4,7 @@
 #include "sandbox/conversation_store.hpp"
 #include "sandbox/knowledge_store.hpp"
 #include "sandbox/report_store.hpp"
+#include "sandbox/time_text.hpp"
 #include "sandbox/workspace_records.hpp"
 
 namespace tavrel::sandbox {
@@ -139,6 +140,44 @@ void seedReportsAndIntegration(const SandboxServices& services, const UserRecord
   }
 }
 
+// A few findings of the demo workspace, open and closed, detected over the last days.
+void seedInsights(const SandboxServices& services, const std::string& organisationId) {
+  const auto now = services.clock.nowMs();
+  const auto daysAgo = [now](int days) { return isoUtcDate(now - days * 86400000LL); };
+  const Json insights = Json::array({
+      {{"fingerprint", "demo:refunds-spike"},
+       {"title", "Refunds doubled in the last week"},
+       {"description",
+        "Refunds reached 48 this week against 23 the week before.\nMost came from one product."},
+       {"severity", "high"},
+       {"status", "new"},
+       {"source_label", "Orders"},
+       {"first_detected_at", daysAgo(2)},
+       {"last_detected_at", daysAgo(0)},
+       {"occurrence_count", 3},
+       {"recommended_actions", "Check the product's recent reviews\nCompare with the shipping delays"},
+       {"evidence_json", toText(Json{{"whyGenerated", "Week-over-week change above 50%"}})},
+       {"verification_link", "/data-sources"}},
+      {{"fingerprint", "demo:stock-gap"},
+       {"title", "Stock level missing for 12 products"},
+       {"description", "12 of 140 products have no stock level in the latest import."},
+       {"severity", "medium"},
+       {"status", "in_review"},
+       {"source_label", "Inventory"},
+       {"first_detected_at", daysAgo(3)},
+       {"last_detected_at", daysAgo(1)},
+       {"recommended_actions", "Fill in the missing stock levels"}},
+      {{"fingerprint", "demo:weekend-orders"},
+       {"title", "Weekend orders are up 8%"},
+       {"severity", "low"},
+       {"status", "resolved"},
+       {"source_label", "Orders"},
+       {"first_detected_at", daysAgo(9)},
+       {"last_detected_at", daysAgo(8)}},
+  });
+  for (const auto& insight : insights) services.insights.add(organisationId, insight);
+}
+
 }  // namespace
 
 void seedDemo(const SandboxServices& services, const std::string& password) {
@@ -146,7 +185,7 @@ void seedDemo(const SandboxServices& services, const std::string& password) {
   seedKnowledge(services, user);
   seedConversations(services, user);
   if (services.documents.organisationsOf(services.options.databaseId, user.id).empty())
-    addWorkspace(services, user, kOrganisationName);
+    seedInsights(services, addWorkspace(services, user, kOrganisationName));
   seedReportsAndIntegration(services, user);
 }
 

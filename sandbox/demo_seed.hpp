@@ -1,7 +1,7 @@
 #pragma once
 // The demo data of `--seed demo`: an account, its organisation, the membership between them, the
-// account's knowledge dataset with two documents, two saved reports and an older report entry,
-// and an integration.
+// account's knowledge dataset with two documents, a few conversations, two saved reports and an
+// older report entry, an integration, and a few insights of the organisation.
 // Seeding again changes nothing but the password, when a different one is given.
 #include <string>
 

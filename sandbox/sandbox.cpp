@@ -11,6 +11,7 @@
 #include "sandbox/demo_seed.hpp"
 #include "sandbox/document_routes.hpp"
 #include "sandbox/human_check_routes.hpp"
+#include "sandbox/insight_routes.hpp"
 #include "sandbox/integration_routes.hpp"
 #include "sandbox/knowledge_routes.hpp"
 #include "sandbox/onboarding_routes.hpp"
@@ -50,9 +51,10 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
       auth_(accounts_, jwts_, options_.projectId),
       documents_(db_),
       settings_(db_, clock_),
+      insights_(db_, clock_),
       abuseLimits_(clock_, options_.abuseLimits),
-      services_{options_,  clock_,   accounts_, jwts_,       auth_,       documents_,
-                settings_, scripts_, requests_, rateLimits_, abuseLimits_},
+      services_{options_,  clock_,    accounts_, jwts_,     auth_,       documents_,
+                settings_, insights_, scripts_,  requests_, rateLimits_, abuseLimits_},
       humanChecks_(clock_),
       registrationAgent_(services_),
       agentBackend_(services_, db_),
@@ -71,6 +73,7 @@ Sandbox::Sandbox(asio::io_context& io, SandboxOptions options)
   addHumanCheckRoutes(humanCheckRouter_, humanChecks_);
   addOnboardingRoutes(router_, services_, humanChecks_, registrationAgent_);
   addUsageRoutes(router_, services_, usage_);
+  addInsightRoutes(router_, services_, agentBackend_.conversations);
   addAgentRoutes(router_, services_, agentBackend_);
   addConversationRoutes(router_, services_, agentBackend_);
   addDecisionRoutes(router_, services_, agentBackend_);

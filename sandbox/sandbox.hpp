@@ -46,6 +46,7 @@ class Sandbox {
   AppwriteAuth auth_;
   DocumentStore documents_;
   SettingsStore settings_;
+  InsightStore insights_;
   FaultScripts scripts_;
   RequestLog requests_;
   WriteRateLimit rateLimits_;

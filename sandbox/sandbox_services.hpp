@@ -6,6 +6,7 @@
 #include "sandbox/appwrite_auth.hpp"
 #include "sandbox/document_store.hpp"
 #include "sandbox/fault_scripts.hpp"
+#include "sandbox/insight_store.hpp"
 #include "sandbox/jwt_signer.hpp"
 #include "sandbox/request_log.hpp"
 #include "sandbox/sandbox_options.hpp"
@@ -22,6 +23,7 @@ struct SandboxServices {
   AppwriteAuth& auth;
   DocumentStore& documents;
   SettingsStore& settings;
+  InsightStore& insights;
   FaultScripts& scripts;
   RequestLog& requests;
   WriteRateLimit& rateLimits;

@@ -7,6 +7,7 @@
 #include "core/app/session_services.hpp"
 #include "core/chat/conversation_cache.hpp"
 #include "core/chat/files/staged_file.hpp"
+#include "core/page/signal.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/credential_store.hpp"
 #include "core/platform/local_storage.hpp"
@@ -47,6 +48,8 @@ class App {
   ConversationCache& conversationCache();
   // Files a page hands to the chat just before it moves there (in memory only, never stored).
   std::vector<StagedFile>& fileHandOff() { return fileHandOff_; }
+  // Raised after the feed wrote its read map; every window's insight watcher hears it.
+  Signal& insightsRead() { return insightsRead_; }
 
  private:
   asio::io_context& io_;
@@ -61,6 +64,7 @@ class App {
   std::unique_ptr<LocalStorage> localStorage_;
   std::unique_ptr<ConversationCache> conversationCache_;
   std::vector<StagedFile> fileHandOff_;
+  Signal insightsRead_;
 };
 
 }  // namespace tavrel

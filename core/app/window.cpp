@@ -67,8 +67,11 @@ void Window::receive(std::string_view text) {
   } else if (type.starts_with("fetch")) {
     viewFetch_.onMessage(*message);
   } else if (type == "visibility") {
-    visible_ = message->value("visible", true);
-    if (visible_) windowReturned();
+    const auto shown = message->find("visible");
+    const bool visible = shown == message->end() || !shown->is_boolean() || shown->get<bool>();
+    if (visible && !visible_ && frame_) frame_->windowVisible();
+    visible_ = visible;
+    if (visible) windowReturned();
   } else if (type == "intent") {
     onIntent(*message);
   } else if (type == "focus") {
@@ -297,13 +300,15 @@ void Window::navigate(const std::string& path, bool replace) {
   channel_.post(toJsonText(json{{"type", "navigate"}, {"route", path}, {"replace", replace}}));
 }
 
-void Window::toast(const std::string& title, const std::string& description, const std::string& variant) {
-  channel_.post(toJsonText(json{{"type", "toast"},
-                                {"toast",
-                                 {{"id", std::to_string(nextToastId_++)},
-                                  {"title", title},
-                                  {"description", description},
-                                  {"variant", variant}}}}));
+void Window::toast(ViewToast toast) {
+  json shown{{"id", std::to_string(nextToastId_++)},
+             {"title", std::move(toast.title)},
+             {"description", std::move(toast.description)},
+             {"variant", std::move(toast.variant)},
+             {"durationMs", toast.shownFor.count()}};
+  if (!toast.actionLabel.empty())
+    shown["action"] = {{"label", std::move(toast.actionLabel)}, {"route", std::move(toast.actionRoute)}};
+  channel_.post(toJsonText(json{{"type", "toast"}, {"toast", std::move(shown)}}));
 }
 
 }  // namespace tavrel

@@ -71,8 +71,7 @@ class Window final : public PageContext {
 
   void navigate(const std::string& path, bool replace = false) override;
   Task<void> beforeSignOut() override;
-  void toast(const std::string& title, const std::string& description = {},
-             const std::string& variant = "default");
+  void toast(ViewToast toast) override;
 
   // What the page models see of this view.
   asio::any_io_executor executor() override { return app_.io().get_executor(); }
@@ -98,6 +97,8 @@ class Window final : public PageContext {
   bool humanVerifiedInSession() const override;
   ConversationCache& conversationCache() override { return app_.conversationCache(); }
   std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
+  LocalStorage& localStorage() override { return app_.localStorage(); }
+  Signal& insightsRead() override { return app_.insightsRead(); }
 
  private:
   // The view's channel until the window closes; nothing passes afterwards.

@@ -4,14 +4,27 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "core/base/icu_locale.hpp"
 
 namespace tavrel {
+namespace {
+
+// Making a formatter loads the locale's data: the last one made is kept for the next row.
+icu::DateFormat* shortDateFormat(std::string_view tag) {
+  thread_local std::string madeFor;
+  thread_local std::unique_ptr<icu::DateFormat> format;
+  if (format && madeFor == tag) return format.get();
+  format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icuLocaleOf(tag)));
+  madeFor = tag;
+  return format.get();
+}
+
+}  // namespace
 
 std::string shortDateText(double timeMs, std::string_view locale) {
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icuLocaleOf(locale)));
+  auto* format = shortDateFormat(locale);
   if (!format) return {};
   icu::UnicodeString text;
   format->format(static_cast<UDate>(timeMs), text);

@@ -32,6 +32,10 @@ void Frame::setUnreadInsights(int count) {
   publish();
 }
 
+void Frame::windowVisible() {
+  if (watcher_) watcher_->windowVisible();
+}
+
 void Frame::onIntent(std::string_view name, const json&) {
   if (name == "retryAccess" && failure_) {
     failure_.reset();
@@ -59,6 +63,8 @@ Task<void> Frame::confirmAccount(PageTasks::Ticket ticket) {
   }
   ready_ = true;
   startMeter();
+  watcher_ =
+      std::make_unique<InsightWatcher>(context_, [this] { setUnreadInsights(watcher_->unreadCount()); });
   publish();
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/frame/insight_watcher.hpp"
 #include "core/frame/usage_meter.hpp"
 #include "core/page/page_context.hpp"
 #include "core/page/page_model.hpp"
@@ -11,7 +12,8 @@
 
 namespace tavrel {
 
-// The frame of the guarded pages: sidebar, narrow header, drawer and usage meter. It publishes
+// The frame of the guarded pages: sidebar, narrow header, drawer, usage meter and the insight
+// watcher, which runs once the account is confirmed and stops with the frame. It publishes
 // the "frame" slice while it is on screen: nothing until it has confirmed the account, then the
 // page of the route with the chrome around it.
 class Frame final : public PageModel {
@@ -25,6 +27,9 @@ class Frame final : public PageModel {
   void layoutChanged();
   // The insight watcher's count of unread insights.
   void setUnreadInsights(int count);
+  // The window became visible.
+  void windowVisible();
+  const InsightWatcher* insightWatcher() const { return watcher_.get(); }
 
   void onIntent(std::string_view name, const json& args) override;
 
@@ -42,6 +47,7 @@ class Frame final : public PageModel {
   std::optional<std::string> failure_;  // the account could not be confirmed: the service's message
   int unreadInsights_ = 0;
   std::unique_ptr<UsageMeter> meter_;  // the form on screen
+  std::unique_ptr<InsightWatcher> watcher_;
   PageTasks tasks_;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,9 @@
 namespace tavrel {
 
 class ConversationCache;
+class DesktopServices;
+class LocalStorage;
+class Signal;
 struct StagedFile;
 
 // What the pages need of the configuration.
@@ -35,6 +39,17 @@ struct ViewFile {
   std::string type;  // media type as the platform gives it; may be empty
   std::string bytes;
   std::size_t size = 0;
+};
+
+// A transient message in the bottom-right corner of the window, with at most one action button
+// that moves to a route.
+struct ViewToast {
+  std::string title;
+  std::string description;
+  std::string variant = "default";  // "default", "destructive" or "success"
+  std::chrono::milliseconds shownFor{5000};
+  std::string actionLabel;  // no button when empty
+  std::string actionRoute;
 };
 
 // What a page model sees of the view it is drawn in: the services of its interface, the clock,
@@ -70,6 +85,7 @@ class PageContext {
   virtual void navigate(const std::string& path, bool replace = false) = 0;
   // Lets every page write what it still writes under the session, before the frame ends it.
   virtual Task<void> beforeSignOut() { co_return; }
+  virtual void toast(ViewToast toast) = 0;
 
   // Requests to the view; each fails when the view refuses or goes away.
   // Lets the user pick files.
@@ -93,13 +109,20 @@ class PageContext {
   virtual ConversationCache& conversationCache() = 0;
   // Files another page hands to the chat just before it moves there with a `q` question.
   virtual std::vector<StagedFile>& fileHandOff() = 0;
+  // The core's local storage, kept across launches.
+  virtual LocalStorage& localStorage() = 0;
+  // Raised after the feed wrote its read map.
+  virtual Signal& insightsRead() = 0;
 };
 
 // An address of the web portal, `path` starting with "/".
+inline std::string portalPageUrl(std::string_view portalUrl, std::string_view path) {
+  while (!portalUrl.empty() && portalUrl.back() == '/') portalUrl.remove_suffix(1);
+  return std::string(portalUrl) + std::string(path);
+}
+
 inline std::string portalPageUrl(const PageConfig& config, std::string_view path) {
-  auto base = config.portalUrl;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base + std::string(path);
+  return portalPageUrl(config.portalUrl, path);
 }
 
 // The portal's plans and billing page.

@@ -3,8 +3,9 @@
 #include "core/pages/chat/chat_page.hpp"
 #include "core/pages/data/data_page.hpp"
 #include "core/pages/history/history_page.hpp"
-#include "core/pages/knowledge/knowledge_page.hpp"
+#include "core/pages/insights/insights_page.hpp"
 #include "core/pages/integrations/integrations_page.hpp"
+#include "core/pages/knowledge/knowledge_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
 #include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
@@ -26,7 +27,15 @@ constexpr std::array kPages{
               [](const Route& route, PageContext& context) -> std::unique_ptr<PageModel> {
                 return std::make_unique<ChatPage>(context, route);
               }},
-    PageEntry{"insights", {"/feed", "/ai-feed"}, true, "AI Feed", "newspaper", false, nullptr},
+    PageEntry{"insights",
+              {"/feed", "/ai-feed"},
+              true,
+              "AI Feed",
+              "newspaper",
+              false,
+              [](const Route&, PageContext& context) -> std::unique_ptr<PageModel> {
+                return std::make_unique<InsightsPage>(context);
+              }},
     PageEntry{"history",
               {"/sessions", {}},
               true,

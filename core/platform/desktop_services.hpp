@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/platform/asio.hpp"
@@ -20,7 +21,9 @@ class DesktopServices {
   virtual void openExternal(std::string url) = 0;
   // True when a notification server answers.
   virtual Task<bool> notificationsAllowed() = 0;
-  virtual void notify(std::string title, std::string body) = 0;
+  // Shows a notification as plain text; `activated` runs (on the shell's thread) when the user
+  // clicks it, after the window came to the front.
+  virtual void notify(std::string title, std::string body, std::function<void()> activated) = 0;
 };
 
 }  // namespace tavrel

@@ -153,16 +153,32 @@ Task<bool> LinuxDesktopServices::notificationsAllowed() {
   });
 }
 
-void LinuxDesktopServices::notify(std::string title, std::string body) {
-  invokeOnGtk([title = std::move(title), body = std::move(body)] {
+void LinuxDesktopServices::notify(std::string title, std::string body, std::function<void()> activated) {
+  invokeOnGtk([title = std::move(title), body = std::move(body), activated = std::move(activated)]() mutable {
     if (!notify_is_initted() && !notify_init(kTitle)) return;
     auto* notification = notify_notification_new(title.c_str(), plainBody(body).c_str(), kIconName);
+    notify_notification_set_app_name(notification, kTitle);
+    // The default action (a click on the notification) brings the window to the front, then tells
+    // the core.
+    notify_notification_add_action(
+        notification, "default", "View",
+        [](NotifyNotification*, char*, gpointer data) {
+          if (auto* window = parentWindow()) gtk_window_present(window);
+          if (auto& activated = *static_cast<std::function<void()>*>(data)) activated();
+        },
+        new std::function<void()>(std::move(activated)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     GError* error = nullptr;
     if (!notify_notification_show(notification, &error)) {
       log::warn(std::string("could not show a desktop notification: ") + error->message);
       g_error_free(error);
+      g_object_unref(notification);
+      return;
     }
-    g_object_unref(notification);
+    // Kept until the server closes it, so that its action can still arrive.
+    g_signal_connect(notification, "closed",
+                     G_CALLBACK(+[](NotifyNotification* shown, gpointer) { g_object_unref(shown); }),
+                     nullptr);
   });
 }
 

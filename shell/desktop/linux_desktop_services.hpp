@@ -18,7 +18,7 @@ class LinuxDesktopServices final : public DesktopServices {
   void copyToClipboard(std::string text) override;
   void openExternal(std::string url) override;
   Task<bool> notificationsAllowed() override;
-  void notify(std::string title, std::string body) override;
+  void notify(std::string title, std::string body, std::function<void()> activated) override;
 };
 
 }  // namespace tavrel

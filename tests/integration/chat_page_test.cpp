@@ -609,6 +609,21 @@ TEST_F(ChatPageTest, TheQuestionInTheAddressIsSentOnceAndHandedOffFilesOpenTheCa
   EXPECT_EQ(sandbox->requestCount("/api/ai/chat"), 1);
 }
 
+TEST_F(ChatPageTest, TheQuestionInTheAddressOfAConversationFollowsItsMessages) {
+  const auto id =
+      sandbox
+          ->control("POST", "conversation",
+                    {{"email", sandbox->demoEmail()}, {"name", "Earlier"}, {"exchanges", 2}})["id"]
+          .get<std::string>();
+  open("/c/" + id, {{"q", "And then?"}, {"from", "feed"}});
+  ASSERT_TRUE(waitForMessages(6));
+  const auto shown = said();
+  EXPECT_EQ(shown[0], "user: Question 1");
+  EXPECT_EQ(shown[3].substr(0, 19), "assistant: <p>Answe");
+  EXPECT_EQ(shown[4], "user: And then?");
+  EXPECT_EQ(sandbox->requestCount("/api/ai/chat"), 1);
+}
+
 TEST_F(ChatPageTest, FilesAreStagedOnceAndAtMostTwentyMegabytesEach) {
   openNew("chat");
   attach({csvFile(), {"huge.pdf", "application/pdf", "", 21u << 20}});

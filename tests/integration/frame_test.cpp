@@ -101,6 +101,8 @@ TEST_F(FrameTest, TheMeterPollsEvery20SecondsAndKeepsTheLastGoodRecord) {
     return chrome.is_object() ? chrome.value("meter", json()) : json();
   };
   waitFor([&] { return meter().is_object(); });
+  // Beside the meter's wait, the insight watcher's after its first poll.
+  waitFor([&] { return clock.sleepers() == 2; });
   EXPECT_EQ(meter()["tokensText"], "2K / 10K tokens");
   EXPECT_EQ(meter()["badgeTooltip"], "1,500 of 10,000 monthly AI tokens used. Open plans and billing.");
   EXPECT_EQ(sandbox->requestCount("/api/ai/usage"), 1);
@@ -121,7 +123,7 @@ TEST_F(FrameTest, TheMeterPollsEvery20SecondsAndKeepsTheLastGoodRecord) {
     const auto before = sandbox->requestCount("/api/ai/usage");
     clock.advance(20000ms);
     waitFor([&] { return sandbox->requestCount("/api/ai/usage") == before + 1; });
-    waitFor([&] { return clock.sleepers() > 0; });  // the meter waits for its next load again
+    waitFor([&] { return clock.sleepers() == 2; });  // the meter waits for its next load again
     EXPECT_EQ(meter()["level"], "critical");
   }
 
@@ -139,7 +141,8 @@ TEST_F(FrameTest, EachFormOfTheMeterRunsItsOwnWhileOnScreen) {
   view.narrow = true;  // the compact form comes on screen and loads at once
   frame->layoutChanged();
   waitFor([&] { return sandbox->requestCount("/api/ai/usage") == 2; });
-  waitFor([&] { return clock.sleepers() == 1; });  // only the form on screen waits for its next load
+  // Only the form on screen waits for its next load (beside the insight watcher's wait).
+  waitFor([&] { return clock.sleepers() == 2; });
   clock.advance(20000ms);
   waitFor([&] { return sandbox->requestCount("/api/ai/usage") == 3; });
 
@@ -157,7 +160,9 @@ TEST_F(FrameTest, SignOutEndsTheSessionEvenWhenTheServiceRefuses) {
     signIn(*app);
     PageHarness view(*app, false);
     Frame frame(view, resolveRoute("/"));
-    waitFor([&] { return frame.ready(); });
+    // Ready, and the insight watcher has read who is signed in.
+    waitFor(
+        [&] { return frame.ready() && frame.insightWatcher()->state() != InsightWatcher::State::Starting; });
     ASSERT_FALSE(run(app->identity().currentUserId()).empty());
     if (refused)
       sandbox->script(

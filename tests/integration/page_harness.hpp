@@ -34,6 +34,7 @@ class PageHarness final : public PageContext {
   }
   void retire(const std::string& slice) override { slices_.erase(slice); }
   void navigate(const std::string& path, bool replace) override { moves.emplace_back(path, replace); }
+  void toast(ViewToast toast) override { toasts.push_back(std::move(toast)); }
 
   // The user picks `chosen`; the drops the view holds are `drops`.
   Task<std::vector<ViewFile>> chooseFiles(bool multiple, std::string accept = {}) override;
@@ -43,6 +44,8 @@ class PageHarness final : public PageContext {
   bool humanVerifiedInSession() const override { return sessionVerified; }
   ConversationCache& conversationCache() override { return app_.conversationCache(); }
   std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
+  LocalStorage& localStorage() override { return app_.localStorage(); }
+  Signal& insightsRead() override { return app_.insightsRead(); }
 
   // The slice's latest value (null before any).
   const json& slice(const std::string& name) const;
@@ -55,6 +58,7 @@ class PageHarness final : public PageContext {
   std::map<std::uint64_t, std::vector<ViewFile>> drops;
   std::vector<std::pair<std::string, json>> requests;  // kind, args
   std::map<std::string, json> answers;                 // by kind
+  std::vector<ViewToast> toasts;
 
  private:
   App& app_;

@@ -57,11 +57,12 @@ class SandboxProcess {
   int requestCount(const std::string& path);
   // Every JWT issued so far stops working.
   void expireJwts();
+  // A call of the control route /__sandbox/<path>, its answer; throws unless it answers 200.
+  nlohmann::json control(const std::string& method, const std::string& path, const nlohmann::json& body);
 
  private:
   void start();
   void stop();
-  nlohmann::json control(const std::string& method, const std::string& path, const nlohmann::json& body);
 
   std::string demoPassword_;
   std::string dataDir_;

@@ -5,6 +5,7 @@ import { OnboardingPage } from "../src/pages/onboarding/OnboardingPage";
 import type { OnboardingState } from "../src/pages/accountStates";
 import { Frame } from "../src/frame/Frame";
 import type { FrameState } from "../src/frame/FrameState";
+import { insightsState } from "./insightsFixtures";
 import { click, mount, press, type } from "./viewDom";
 import frameStyles from "../src/frame/Frame.module.css";
 
@@ -42,7 +43,7 @@ test("a failed access check shows its failure and a retry, and no page", () => {
 });
 
 test("the open drawer keeps the focus inside until it closes", () => {
-  const view = mount(<Frame />, { frame, "page.insights": { title: "AI Feed" } });
+  const view = mount(<Frame />, { frame, "page.insights": insightsState() });
   const menu = view.root.querySelector<HTMLElement>('[aria-label="Open navigation"]');
   click(menu);
   const drawer = view.root.querySelector("#sidebar") as HTMLElement;

@@ -103,6 +103,8 @@ void ChatPage::openConversation(std::optional<std::string> id) {
   openTasks_.restart();  // the messages of an earlier opening are no longer wanted
   auto read = keeper_.open(id);
   if (!justAssigned) setPendingInteraction(json());
+  questionAfterLoad_.reset();
+  loadingMessages_ = id && !justAssigned;
   if (!id)
     clearMessages();
   else if (!justAssigned)
@@ -118,9 +120,11 @@ Task<void> ChatPage::afterStateRead(PageTasks::Ticket ticket, Task<void> read) {
 Task<void> ChatPage::loadMessages(PageTasks::Ticket ticket, std::string id) {
   auto loaded = co_await attempt(endpoints_.loadConversationMessages(std::move(id)));
   if (!ticket.current()) co_return;
+  loadingMessages_ = false;
   if (!loaded) {
     notice_ = loaded.failureText(kLoadFailed);
     publishPage();
+    sendQuestionAfterLoad();
     co_return;
   }
   clearMessages();
@@ -140,6 +144,11 @@ Task<void> ChatPage::loadMessages(PageTasks::Ticket ticket, std::string id) {
                                          [](const ChatMessage& m) { return m.role == "user"; });
   if (lastQuestion_.empty() && lastQuestion != messages_.rend()) lastQuestion_ = lastQuestion->content;
   publishAll();
+  sendQuestionAfterLoad();
+}
+
+void ChatPage::sendQuestionAfterLoad() {
+  if (auto question = std::exchange(questionAfterLoad_, std::nullopt)) spawnSend({.text = std::move(*question)});
 }
 
 Task<void> ChatPage::loadPreferences(PageTasks::Ticket ticket) {
@@ -194,7 +203,10 @@ void ChatPage::readQuery(const Route& route) {
   } else if (!question.empty()) {
     queryUsed_ = true;
     clearInput();
-    spawnSend({.text = question});
+    if (loadingMessages_)
+      questionAfterLoad_ = question;
+    else
+      spawnSend({.text = question});
     replaceAddress();
   }
 }

@@ -69,6 +69,7 @@ class ChatPage final : public PageModel {
   Task<void> loadPreferences(PageTasks::Ticket ticket);
   // The `q` question and the handed-off files, acted on once.
   void readQuery(const Route& route);
+  void sendQuestionAfterLoad();
   void replaceAddress();
   void stop();
   void startNewChat();
@@ -163,6 +164,10 @@ class ChatPage final : public PageModel {
   std::vector<std::string> prompts_;
   std::vector<SourceEntry> sources_;
   bool queryUsed_ = false;
+  bool loadingMessages_ = false;  // of the conversation opened last
+  // The address's question, sent once the opened conversation's messages are on screen, so that
+  // their arrival does not replace it.
+  std::optional<std::string> questionAfterLoad_;
 
   PageTasks tasks_;
   PageTasks openTasks_;  // the loading of the conversation on screen; a newer opening restarts it

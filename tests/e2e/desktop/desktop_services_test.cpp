@@ -13,108 +13,16 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "shell/desktop/linux_desktop_services.hpp"
+#include "tests/e2e/desktop/notification_server.hpp"
 
 namespace tavrel {
 namespace {
 
-// A notification server on the session bus, on its own thread: it says it reads markup in
-// bodies and records what it is asked to show.
-class NotificationServer {
- public:
-  struct Shown {
-    std::string summary, body;
-  };
-
-  NotificationServer() : thread_([this] { run(); }) {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return owned_ || failed_; });
-  }
-  ~NotificationServer() {
-    g_main_loop_quit(loop_);  // running unless the bus could not be reached
-    thread_.join();
-  }
-  bool owned() const { return owned_; }
-  std::vector<Shown> shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  static constexpr const char* kInterface = R"(<node><interface name="org.freedesktop.Notifications">
-    <method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
-      <arg type="s" direction="out"/><arg type="s" direction="out"/></method>
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="Notify"><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/><arg type="s"/>
-      <arg type="as"/><arg type="a{sv}"/><arg type="i"/><arg type="u" direction="out"/></method>
-  </interface></node>)";
-
-  static void onCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-    auto& server = *static_cast<NotificationServer*>(self);
-    if (g_strcmp0(method, "GetServerInformation") == 0) {
-      g_dbus_method_invocation_return_value(invocation,
-                                            g_variant_new("(ssss)", "fake", "tavrel", "1", "1.2"));
-    } else if (g_strcmp0(method, "GetCapabilities") == 0) {
-      const char* capabilities[] = {"body", "body-markup", nullptr};
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
-    } else {
-      const char *summary = nullptr, *body = nullptr;
-      g_variant_get_child(parameters, 3, "&s", &summary);
-      g_variant_get_child(parameters, 4, "&s", &body);
-      {
-        std::lock_guard lock(server.mutex_);
-        server.shown_.push_back({summary, body});
-      }
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
-    }
-  }
-
-  void run() {
-    auto* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    loop_ = g_main_loop_new(context, FALSE);
-    auto* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) {
-      signal(false);
-    } else {
-      auto* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-      static const GDBusInterfaceVTable vtable{&NotificationServer::onCall, nullptr, nullptr, {}};
-      const guint object = g_dbus_connection_register_object(
-          bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this, nullptr, nullptr);
-      const guint name = g_bus_own_name_on_connection(
-          bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
-          [](GDBusConnection*, const char*, gpointer self) {
-            static_cast<NotificationServer*>(self)->signal(true);
-          },
-          [](GDBusConnection*, const char*, gpointer self) {
-            static_cast<NotificationServer*>(self)->signal(false);
-          },
-          this, nullptr);
-      g_main_loop_run(loop_);
-      g_bus_unown_name(name);
-      g_dbus_connection_unregister_object(bus, object);
-      g_dbus_node_info_unref(node);
-      g_object_unref(bus);
-    }
-    g_main_loop_unref(loop_);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-  }
-  void signal(bool owned) {
-    std::lock_guard lock(mutex_);
-    (owned ? owned_ : failed_) = true;
-    ready_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::atomic<bool> owned_ = false, failed_ = false;
-  std::vector<Shown> shown_;
-  GMainLoop* loop_ = nullptr;
-  std::thread thread_;
-};
+using test::NotificationServer;
 
 class DesktopServicesTest : public ::testing::Test {
  protected:
@@ -263,12 +171,20 @@ TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
   NotificationServer server;
   ASSERT_TRUE(server.owned());
   EXPECT_TRUE(await(services_.notificationsAllowed()));
-  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>");
+  std::atomic<bool> clicked = false;
+  services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>",
+                   [&] { clicked = true; });
   for (int turn = 0; turn < 200 && server.shown().empty(); ++turn) g_main_context_iteration(nullptr, TRUE);
   ASSERT_EQ(server.shown().size(), 1u);
+  EXPECT_EQ(server.shown()[0].appName, "Tavrel Agent");
   EXPECT_EQ(server.shown()[0].summary, "New insight: <b>churn</b>");
   EXPECT_EQ(server.shown()[0].body,
             "Revenue &amp; churn &lt;a href=&quot;https://evil.test&quot;&gt;fell&lt;/a&gt;");
+  EXPECT_EQ(server.shown()[0].actions, (std::vector<std::string>{"default", "View"}));
+  // A click on it reaches the one who sent it.
+  server.click(1);
+  for (int turn = 0; turn < 200 && !clicked; ++turn) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(clicked);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ export interface Toast {
   title: string;
   description: string;
   variant: ToastVariant;
+  /** How long it stays on screen. */
+  durationMs: number;
+  /** One button that moves to a route. */
+  action: { label: string; route: string } | null;
 }
 
 export type Args = Record<string, unknown>;
@@ -69,11 +73,17 @@ function toastOf(value: unknown): Toast | null {
   const id = text(value["id"]);
   if (!id) return null;
   const variant = value["variant"];
+  const duration = value["durationMs"];
+  const action = value["action"];
+  const label = isObject(action) ? text(action["label"]) : "";
+  const route = isObject(action) ? text(action["route"]) : "";
   return {
     id,
     title: text(value["title"]),
     description: text(value["description"]),
     variant: variant === "destructive" || variant === "success" ? variant : "default",
+    durationMs: typeof duration === "number" && duration > 0 && duration <= 60000 ? duration : 5000,
+    action: label && route.startsWith("/") ? { label, route } : null,
   };
 }
 

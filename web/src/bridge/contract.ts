@@ -13,6 +13,7 @@ import type { HistoryPageState } from "../pages/history/HistoryPageState";
 import type { KnowledgePageState } from "../pages/knowledge/KnowledgePageState";
 import type { SettingsIntents, SettingsState } from "../pages/settings/SettingsState";
 import type { BubbleBlockSlice, ChatIntents, ChatLiveState, ChatMessagesState, ChatPageState } from "../pages/chat/ChatStates";
+import type { InsightsIntents, InsightsState } from "../pages/insights/InsightsState";
 import type { IntegrationsIntents, IntegrationsPageState } from "../pages/integrations/IntegrationsPageState";
 import type { ReportsIntents, ReportsPageState } from "../pages/reports/ReportsPageState";
 
@@ -28,6 +29,7 @@ export interface DeclaredSlices {
   "page.registration": RegistrationState;
   "page.onboarding": OnboardingState;
   "page.chat": ChatPageState;
+  "page.insights": InsightsState;
   "page.history": HistoryPageState;
   "page.data": DataPageState;
   "page.knowledge": KnowledgePageState;
@@ -51,6 +53,7 @@ export type PlaceholderPageName = Exclude<
   | "registration"
   | "onboarding"
   | "chat"
+  | "insights"
   | "history"
   | "data"
   | "knowledge"
@@ -68,6 +71,7 @@ export interface Intents {
   registration: RegistrationIntents;
   onboarding: OnboardingIntents;
   chat: ChatIntents;
+  insights: InsightsIntents;
   // Their intents are not declared one by one yet: any name, with its arguments as an object.
   history: UndeclaredIntents;
   data: UndeclaredIntents;

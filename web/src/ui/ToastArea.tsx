@@ -6,8 +6,6 @@ import styles from "./ToastArea.module.css";
 import { classes } from "./classes";
 import { texts } from "./texts";
 
-const shownForMs = 5000;
-
 const variantClass: Record<ToastVariant, string | undefined> = {
   default: undefined,
   destructive: styles.toastDestructive,
@@ -16,7 +14,7 @@ const variantClass: Record<ToastVariant, string | undefined> = {
 
 function ToastCard({ toast, onDismiss }: { toast: Toast; onDismiss: () => void }) {
   useEffect(() => {
-    const timer = setTimeout(onDismiss, shownForMs);
+    const timer = setTimeout(onDismiss, toast.durationMs);
     return () => clearTimeout(timer);
   }, [toast]);
   return (
@@ -24,6 +22,11 @@ function ToastCard({ toast, onDismiss }: { toast: Toast; onDismiss: () => void }
       <div class={styles.toastText}>
         {toast.title && <p class={styles.toastTitle}>{toast.title}</p>}
         {toast.description && <p class={styles.toastDescription}>{toast.description}</p>}
+        {toast.action && (
+          <a class={`button ${styles.toastAction}`} href={`#${toast.action.route}`} onClick={onDismiss}>
+            {toast.action.label}
+          </a>
+        )}
       </div>
       <button type="button" class={`icon-button ${styles.toastClose}`} aria-label={texts.toastArea.dismiss} onClick={onDismiss}>
         <X size={16} aria-hidden="true" />

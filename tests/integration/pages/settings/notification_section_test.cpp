@@ -17,7 +17,7 @@ class CountingDesktop final : public DesktopServices {
     ++asked;
     co_return false;
   }
-  void notify(std::string, std::string) override {}
+  void notify(std::string, std::string, std::function<void()>) override {}
   int asked = 0;
 };
 
