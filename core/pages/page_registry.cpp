@@ -7,7 +7,6 @@
 #include "core/pages/integrations/integrations_page.hpp"
 #include "core/pages/knowledge/knowledge_page.hpp"
 #include "core/pages/onboarding/onboarding_page.hpp"
-#include "core/pages/placeholder_page.hpp"
 #include "core/pages/registration/registration_page.hpp"
 #include "core/pages/reports/reports_page.hpp"
 #include "core/pages/routes.hpp"
@@ -133,8 +132,7 @@ const PageEntry* findPage(std::string_view id) {
 
 std::unique_ptr<PageModel> makePage(const Route& route, PageContext& context) {
   const auto* entry = findPage(route.page);
-  if (entry && entry->make) return entry->make(route, context);
-  return std::make_unique<PlaceholderPage>(context, route.page);
+  return entry ? entry->make(route, context) : nullptr;
 }
 
 }  // namespace tavrel

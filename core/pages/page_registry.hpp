@@ -24,7 +24,7 @@ struct PageEntry {
   // Made once the guard let the user in and kept, off the screen on the other guarded pages,
   // until the user signs out; every other page is made when shown and dropped when left.
   bool keptWhileSignedIn;
-  // Makes the page's model; null while the page is a placeholder.
+  // Makes the page's model.
   std::unique_ptr<PageModel> (*make)(const Route& route, PageContext& context);
 };
 
@@ -32,7 +32,7 @@ struct PageEntry {
 std::span<const PageEntry> pageRegistry();
 // The entry of `id`, or null.
 const PageEntry* findPage(std::string_view id);
-// The page model of `route`: the page's own, or a placeholder titled with its id.
+// The page model of `route`; null for a page the registry does not hold.
 std::unique_ptr<PageModel> makePage(const Route& route, PageContext& context);
 
 }  // namespace tavrel

@@ -142,7 +142,7 @@ test("signing up through the form reaches onboarding, then the chat with the sid
   await sidebar.getByRole("link", { name: "AI Feed" }).click();
   await waitForRoute(page, "/feed");
   await sidebar.locator("a[aria-current=page]", { hasText: "AI Feed" }).waitFor();
-  await assertAccessible(page, "a placeholder page");
+  await assertAccessible(page, "the frame on the AI Feed");
   await signOut(page);
   await page.getByRole("heading", { name: "Sign in" }).waitFor();
   assert.deepEqual(tab.errors, []);

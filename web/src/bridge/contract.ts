@@ -1,5 +1,5 @@
 import type { ChatImportState } from "../frame/ImportIndicator";
-import type { FrameIntents, FrameState, PageName } from "../frame/FrameState";
+import type { FrameIntents, FrameState } from "../frame/FrameState";
 import type {
   OnboardingIntents,
   OnboardingState,
@@ -23,7 +23,7 @@ import type { ReportsIntents, ReportsPageState } from "../pages/reports/ReportsP
  * only these names; the browser tests check every slice the core sends against these types.
  * A page adds its `page.<id>` slice (and any slices of its own) and its `<Class>Intents` here.
  */
-export interface DeclaredSlices {
+export interface Slices {
   frame: FrameState;
   "page.signIn": SignInState;
   "page.registration": RegistrationState;
@@ -42,25 +42,6 @@ export interface DeclaredSlices {
   /** A settled block of the streaming bubble; null once the answer ended. */
   [block: `chat.block.${string}`]: BubbleBlockSlice | null;
 }
-
-/** The declared slices and, for a page drawn by the placeholder until it has its own state type, any object. */
-export type Slices = DeclaredSlices & { [P in PlaceholderPageName as `page.${P}`]: Record<string, unknown> };
-
-/** The pages still drawn by the placeholder: their slice is any object. */
-export type PlaceholderPageName = Exclude<
-  PageName,
-  | "signIn"
-  | "registration"
-  | "onboarding"
-  | "chat"
-  | "insights"
-  | "history"
-  | "data"
-  | "knowledge"
-  | "settings"
-  | "integrations"
-  | "reports"
->;
 
 export type SliceName = keyof Slices & string;
 
