@@ -11,17 +11,27 @@
 
 namespace tavrel {
 
-// Runs `work` on the GTK main thread (at once when called there).
+// Runs `work` on the GTK main thread (at once when called there). Not g_main_context_invoke: a
+// thread without a main context of its own may take the default one between two iterations of
+// the GTK loop and run the work itself, off the GTK thread.
 template <typename Work>
 void invokeOnGtk(Work&& work) {
   using Stored = std::decay_t<Work>;
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  if (g_main_context_is_owner(g_main_context_default())) {
+    Stored(std::forward<Work>(work))();
+    return;
+  }
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         (*static_cast<Stored*>(data))();
         return G_SOURCE_REMOVE;
       },
       new Stored(std::forward<Work>(work)), [](gpointer data) { delete static_cast<Stored*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
 }
 
 // How a GTK-side operation reports its outcome: exactly once, on the GTK thread.

@@ -264,6 +264,15 @@ def inside(args):
             process.wait(timeout=10)
 
 
+def keep_app_log(state_home, script, artifacts):
+    """A failed test leaves the app's log beside its screenshots."""
+    for root, _, files in os.walk(state_home):
+        if "tavrel.log" in files:
+            name = os.path.splitext(os.path.basename(script))[0]
+            os.makedirs(artifacts, exist_ok=True)
+            shutil.copy(os.path.join(root, "tavrel.log"), os.path.join(artifacts, f"{name}-app.log"))
+
+
 def run_isolated(script, arguments, artifacts):
     """Runs `script --inside arguments…` under a private session bus and Xvfb, with HOME and
     XDG_* in a temporary folder; returns its exit status."""
@@ -289,7 +298,10 @@ def run_isolated(script, arguments, artifacts):
         # its screenshots time out.
         process = subprocess.Popen(command, env=env, start_new_session=True)
         try:
-            return process.wait(timeout=240)
+            status = process.wait(timeout=240)
+            if status != 0:
+                keep_app_log(env["XDG_STATE_HOME"], script, artifacts)
+            return status
         finally:
             try:
                 os.killpg(process.pid, signal.SIGKILL)
@@ -300,13 +312,16 @@ def run_isolated(script, arguments, artifacts):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def run_desktop_test(script, inside, with_sandbox=False):
+def run_desktop_test(script, inside, with_sandbox=False, helpers=()):
     """The command line of a desktop test: run as given, it starts `script` again under a private
-    session bus and Xvfb (`run_isolated`); run there, it calls `inside(args)`."""
+    session bus and Xvfb (`run_isolated`); run there, it calls `inside(args)`. `helpers` names
+    further programs the test runs (each given as --<name>)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True, help="the tavrel-agent program")
     if with_sandbox:
         parser.add_argument("--sandbox", required=True, help="the tavrel-sandbox program")
+    for helper in helpers:
+        parser.add_argument(f"--{helper}", required=True, help=f"the {helper} program")
     parser.add_argument("--artifacts", default=os.path.join(tempfile.gettempdir(), "tavrel-desktop-artifacts"))
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -314,6 +329,8 @@ def run_desktop_test(script, inside, with_sandbox=False):
     if args.inside:
         return inside(args)
     programs = ["--binary", args.binary] + (["--sandbox", args.sandbox] if with_sandbox else [])
+    for helper in helpers:
+        programs += [f"--{helper}", getattr(args, helper)]
     return run_isolated(script, programs, args.artifacts)
 
 
