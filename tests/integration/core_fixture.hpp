@@ -17,7 +17,6 @@ ApiError apiErrorOf(const std::function<void()>& call);
 class CoreFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
 
   static Config sandboxConfig();
