@@ -23,6 +23,9 @@ class CoreFixture : public ::testing::Test {
   std::unique_ptr<App> makeApp(CredentialStore& credentials);
   // Signs the demo account in on `app` and empties both caches, as sign-in does.
   void signIn(App& app);
+  std::string demoOrganisation() {
+    return run(app->identity().currentIdentity()).organisationId.value_or("");
+  }
 
   template <typename T>
   T run(Task<T> task) {
