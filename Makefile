@@ -27,7 +27,7 @@ release: deps
 run: build
 	bash scripts/run.sh $(DEV_BUILD)
 
-test: build pedantic
+test: build
 	bash scripts/test.sh $(DEV_BUILD)
 
 format:
