@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 DEV_BUILD := build/dev
 RELEASE_BUILD := build/release
 
-.PHONY: deps build release run test unit format
+.PHONY: deps build pedantic release run test unit format
 
 deps:
 	bash scripts/deps.sh
@@ -15,6 +15,12 @@ $(DEV_BUILD)/build.ninja: CMakeLists.txt CMakePresets.json
 build: deps $(DEV_BUILD)/build.ninja
 	cmake --build --preset dev -j $(JOBS)
 
+# Every target compiled with the extra warnings of the pedantic preset; nothing of it is run.
+# `make test` builds it first: a warning there fails the tests.
+pedantic: deps
+	cmake --preset pedantic
+	cmake --build --preset pedantic -j $(JOBS)
+
 release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
@@ -22,7 +28,7 @@ release: deps
 run: build
 	bash scripts/run.sh $(DEV_BUILD)
 
-test: build
+test: build pedantic
 	bash scripts/test.sh $(DEV_BUILD)
 
 format:

@@ -87,23 +87,24 @@ class SheetWriter {
     shared('D', number, "Product " + std::to_string(random_() % 2000));
     shared('E', number, "Category " + std::to_string(random_() % 50));
     cell('F', number, "1", "", std::to_string(43000 + random_() % 2000));
-    cell('G', number, "2", "", decimalText(43000 + (random_() % 2000000) / 1000.0, "%.6f"));
+    cell('G', number, "2", "",
+         decimalText(43000 + static_cast<double>(random_() % 2000000) / 1000.0, "%.6f"));
     const int quantity = static_cast<int>(random_() % 5000);
     cell('H', number, "3", "", std::to_string(quantity));
-    const double price = (random_() % 100000) / 100.0;
+    const double price = static_cast<double>(random_() % 100000) / 100.0;
     cell('I', number, "4", "", decimalText(price, "%.2f"));
     cell('J', number, "5", "", decimalText(quantity * price, "%.2f"));
-    cell('K', number, "6", "", decimalText((random_() % 30) / 100.0, "%.2f"));
+    cell('K', number, "6", "", decimalText(static_cast<double>(random_() % 30) / 100.0, "%.2f"));
     cell('L', number, "7", "", decimalText(quantity * price * 0.19, "%.4f"));
     formula('M', number, "J" + std::to_string(number) + "+L" + std::to_string(number),
             decimalText(quantity * price * 1.19, "%.4f"));
     shared('N', number, kStatuses[random_() % 5]);
     cell('O', number, "", "b", random_() % 2 ? "1" : "0");
-    cell('P', number, "", "", decimalText((random_() % 100000000) / 1234567.0, "%.15g"));
+    cell('P', number, "", "", decimalText(static_cast<double>(random_() % 100000000) / 1234567.0, "%.15g"));
     shared('Q', number, "user" + std::to_string(number) + "@example.com");
     cell('R', number, "", "str", "SKU-" + std::to_string(random_() % 100000));
-    cell('S', number, "8", "", decimalText((random_() % 1000000) * 1e-7, "%.15g"));
-    cell('T', number, "9", "", decimalText((random_() % 86400) / 86400.0, "%.15g"));
+    cell('S', number, "8", "", decimalText(static_cast<double>(random_() % 1000000) * 1e-7, "%.15g"));
+    cell('T', number, "9", "", decimalText(static_cast<double>(random_() % 86400) / 86400.0, "%.15g"));
     sheet_ += "</row>";
   }
 
@@ -139,8 +140,8 @@ std::string generateWorkbook() {
   if (child == 0) {
     close(pipeFds[0]);
     const std::size_t sample = workbookOf(kRowsPerStep).size();
-    const std::string bytes =
-        workbookOf(static_cast<int>(static_cast<double>(kRowsPerStep) * kTargetBytes / sample));
+    const std::string bytes = workbookOf(
+        static_cast<int>(static_cast<double>(kRowsPerStep) * kTargetBytes / static_cast<double>(sample)));
     for (std::size_t at = 0; at < bytes.size();) {
       const ssize_t written = write(pipeFds[1], bytes.data() + at, bytes.size() - at);
       if (written <= 0) _exit(1);

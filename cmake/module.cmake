@@ -3,6 +3,14 @@ add_library(tavrel_options INTERFACE)
 # g++ 12 warns on designated initialisers that leave members to their defaults, the idiom of
 # option structs here.
 target_compile_options(tavrel_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# The pedantic build's extra warnings (compile-only, beside the dev build). -Wsign-conversion
+# and -Wuseless-cast are left out: the first flags index arithmetic everywhere, the second casts
+# that are only useless on this platform.
+if(TAVREL_PEDANTIC)
+  target_compile_options(tavrel_options INTERFACE -Wshadow=local -Wconversion -Wnon-virtual-dtor
+                                                  -Wold-style-cast -Woverloaded-virtual -Wsuggest-override
+                                                  -Wduplicated-cond -Wlogical-op -Wextra-semi -Wcast-qual)
+endif()
 if(TAVREL_WERROR)
   target_compile_options(tavrel_options INTERFACE -Werror)
 endif()

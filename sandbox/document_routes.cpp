@@ -188,8 +188,8 @@ void addDocumentRoutes(Router& router, const SandboxServices& services) {
   route(http::verb::get, base, listDocuments);
   route(http::verb::post, base, createDocument);
   route(http::verb::get, base + "/{documentId}",
-        [](const SandboxServices& services, const Request& request, const Target& target) {
-          return Response::json(http::status::ok, documentModel(readable(services, request, target)));
+        [](const SandboxServices& on, const Request& request, const Target& target) {
+          return Response::json(http::status::ok, documentModel(readable(on, request, target)));
         });
   route(http::verb::patch, base + "/{documentId}", updateDocument);
   route(http::verb::delete_, base + "/{documentId}", deleteDocument);

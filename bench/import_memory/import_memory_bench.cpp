@@ -30,7 +30,8 @@ std::string generateCsv(std::size_t bytes) {
     csv += std::to_string(100000 + row) + ",2024-" + std::to_string(1 + random() % 12) + "-" +
            std::to_string(1 + random() % 28) + ",Customer " + std::to_string(random() % 5000) + "," +
            regions[random() % 6] + "," + std::to_string(1 + random() % 40) + "," +
-           std::to_string(random() % 100000 / 100.0) + "," + (random() % 2 ? "yes" : "no") + "," +
+           std::to_string(static_cast<double>(random() % 100000) / 100.0) + "," +
+           (random() % 2 ? "yes" : "no") + "," +
            (random() % 3 ? "\"Deliver to the back door, please\"" : "") + "\n";
   }
   return csv;

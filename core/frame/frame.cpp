@@ -15,8 +15,8 @@ Frame::Frame(PageContext& context, Route route)
   tasks_.spawn(confirmAccount(tasks_.ticket()));
 }
 
-void Frame::show(Route route) {
-  route_ = std::move(route);
+void Frame::show(const Route& route) {
+  route_ = route;
   publish();
 }
 

@@ -22,7 +22,7 @@ class Frame final : public PageModel {
 
   bool ready() const { return ready_; }
   // The user moved to another guarded page.
-  void show(Route route);
+  void show(const Route& route) override;
   // The window changed between wide and narrow: the other form of the meter is on screen now.
   void layoutChanged();
   // The insight watcher's count of unread insights.

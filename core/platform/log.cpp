@@ -79,12 +79,6 @@ bool openDefaultFile() {
   return s.file != nullptr;
 }
 
-void setMinimumLevel(Level level) {
-  auto& s = sink();
-  std::lock_guard lock(s.mutex);
-  s.minimum = level;
-}
-
 std::string redactUrl(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
   // Userinfo ("user:password@") may sit between the scheme and the host.

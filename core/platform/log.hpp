@@ -24,8 +24,6 @@ inline void error(std::string_view m) {
 
 // Opens $XDG_STATE_HOME/tavrel-agent/tavrel.log (or ~/.local/state/...); false when it cannot.
 bool openDefaultFile();
-// Lines below this level are dropped (default Info; TAVREL_LOG_LEVEL=debug lowers it).
-void setMinimumLevel(Level level);
 
 // The URL without userinfo, query and fragment, which may carry secrets.
 std::string redactUrl(std::string_view url);

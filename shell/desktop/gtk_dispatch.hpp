@@ -44,11 +44,11 @@ using GtkDone = std::function<void(std::exception_ptr, Result)>;
 template <typename Result, typename Start>
 Task<Result> awaitOnGtk(Start start) {
   return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, Result)>(
-      [](auto handler, Start start) {
+      [](auto handler, Start begin) {
         auto executor = asio::get_associated_executor(handler);
         auto resume = std::make_shared<decltype(handler)>(std::move(handler));
-        invokeOnGtk([executor, start = std::move(start), resume]() mutable {
-          start(GtkDone<Result>([executor, resume](std::exception_ptr failure, Result result) {
+        invokeOnGtk([executor, begin = std::move(begin), resume]() mutable {
+          begin(GtkDone<Result>([executor, resume](std::exception_ptr failure, Result result) {
             asio::post(executor, [resume, failure, result = std::move(result)]() mutable {
               std::move (*resume)(failure, std::move(result));
             });

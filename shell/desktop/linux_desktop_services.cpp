@@ -42,15 +42,15 @@ void writeFile(GFile* file, const std::string& text, std::unique_ptr<Answer> ans
   auto* bytes = g_bytes_new(text.data(), text.size());
   g_file_replace_contents_bytes_async(
       file, bytes, nullptr, FALSE, G_FILE_CREATE_REPLACE_DESTINATION, nullptr,
-      [](GObject* file, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Answer> finished(static_cast<Answer*>(data));
         GError* error = nullptr;
-        if (g_file_replace_contents_finish(G_FILE(file), result, nullptr, &error)) {
-          answer->give(nullptr, true);
+        if (g_file_replace_contents_finish(G_FILE(source), result, nullptr, &error)) {
+          finished->give(nullptr, true);
         } else {
-          answer->give(std::make_exception_ptr(
-                           std::runtime_error(std::string("Could not save the file: ") + error->message)),
-                       false);
+          finished->give(std::make_exception_ptr(
+                             std::runtime_error(std::string("Could not save the file: ") + error->message)),
+                         false);
           g_error_free(error);
         }
       },
@@ -87,9 +87,9 @@ Task<bool> LinuxDesktopServices::confirm(std::string message) {
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
     g_signal_connect_data(dialog, "response",
-                          G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer answer) {
+                          G_CALLBACK(+[](GtkDialog* shown, int response, gpointer answer) {
                             static_cast<Answer*>(answer)->give(nullptr, response == GTK_RESPONSE_OK);
-                            gtk_window_destroy(GTK_WINDOW(dialog));
+                            gtk_window_destroy(GTK_WINDOW(shown));
                           }),
                           new Answer{std::move(done)}, &deleteData<Answer>, G_CONNECT_DEFAULT);
     gtk_window_present(GTK_WINDOW(dialog));
@@ -113,15 +113,15 @@ Task<bool> LinuxDesktopServices::saveTextAsFile(std::string fileName, std::strin
       std::string text;
     };
     g_signal_connect_data(
-        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* chooser, int response, gpointer data) {
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* shown, int response, gpointer data) {
           auto* save = static_cast<Save*>(data);
-          GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser))
-                                                        : nullptr;
+          GFile* file =
+              response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(shown)) : nullptr;
           if (file) {
             writeFile(file, save->text, std::move(save->answer));
             g_object_unref(file);
           }
-          g_object_unref(chooser);
+          g_object_unref(shown);
         }),
         new Save{std::make_unique<Answer>(std::move(done)), text}, &deleteData<Save>, G_CONNECT_DEFAULT);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
@@ -164,7 +164,7 @@ void LinuxDesktopServices::notify(std::string title, std::string body, std::func
         notification, "default", "View",
         [](NotifyNotification*, char*, gpointer data) {
           if (auto* window = parentWindow()) gtk_window_present(window);
-          if (auto& activated = *static_cast<std::function<void()>*>(data)) activated();
+          if (auto& onActivated = *static_cast<std::function<void()>*>(data)) onActivated();
         },
         new std::function<void()>(std::move(activated)),
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

@@ -39,8 +39,7 @@ std::string StreamRecord::text() const {
 
 void AgentFixture::SetUp() {
   CoreFixture::SetUp();
-  const auto reply = sandbox->fetch({"POST", "/__sandbox/agent/reset", {}, std::nullopt});
-  ASSERT_EQ(reply.status, 200) << reply.body;
+  sandbox->resetAgent();
   signIn(*app);
 }
 
@@ -63,20 +62,6 @@ StreamRecord AgentFixture::streamCancelled(AgentRequest request,
   if (!finished) signal.emit(asio::cancellation_type::terminal);
   EXPECT_TRUE(runUntil(io, [&] { return finished; })) << "the cancelled stream did not end";
   return record;
-}
-
-void AgentFixture::scriptAgent(const json& responses) {
-  const auto reply = sandbox->fetch({"POST",
-                                     "/__sandbox/agent/script",
-                                     {{"Content-Type", "application/json"}},
-                                     json{{"responses", responses}}.dump()});
-  ASSERT_EQ(reply.status, 200) << reply.body;
-}
-
-std::string AgentFixture::lastBody(const std::string& path) {
-  const auto reply = sandbox->fetch({"GET", "/__sandbox/agent/last-body?path=" + path, {}, std::nullopt});
-  const auto body = reply.json().value("body", json());
-  return body.is_string() ? body.get<std::string>() : "";
 }
 
 std::unique_ptr<App> AgentFixture::newSignedInApp(CredentialStore& store) {

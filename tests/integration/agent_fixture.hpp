@@ -39,17 +39,9 @@ class AgentFixture : public CoreFixture {
     return "/api/databases/" + app->config().appwriteDatabase + "/collections/ai_conversations/documents";
   }
 
-  // Queues faults for the agent's next answers.
-  static void scriptAgent(const json& responses);
-  // The last body an agent route received on `path`, as sent.
-  static std::string lastBody(const std::string& path);
-
   // A new account without a workspace, signed in on an App of its own.
   std::unique_ptr<App> newSignedInApp(CredentialStore& store);
   std::string userIdOf(App& on) { return run(on.identity().currentUserId()); }
-  std::string demoOrganisation() {
-    return run(app->identity().currentIdentity()).organisationId.value_or("");
-  }
   // Imports `rows` (column → text) as the demo organisation's dataset `name`, as a file import does.
   void importRows(const std::string& name, const std::vector<json>& rows);
 };

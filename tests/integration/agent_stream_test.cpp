@@ -120,7 +120,7 @@ TEST_F(AgentStreamTest, RefusedRequestsReportTheServiceErrorWithoutRetrying) {
        }) {
     sandbox->reset();
     if (c.response.is_null())
-      scriptAgent(json::array({c.fault}));
+      sandbox->scriptAgent(json::array({c.fault}));
     else
       sandbox->script("/api/ai/chat", "POST", json::array({c.response}));
     const auto record = stream(ask("How are sales?"));
@@ -175,7 +175,7 @@ TEST_F(AgentStreamTest, AnErrorEventEndsTheAnswerWithoutACompletion) {
             {"The data tool failed", "TOOL_FAILED"}},
            {json::object(), {"The agent returned an error", ""}},
        }) {
-    scriptAgent(json::array({{{"errorEvent", c.errorEvent}}}));
+    sandbox->scriptAgent(json::array({{{"errorEvent", c.errorEvent}}}));
     const auto record = stream(ask("How are sales?"));
     EXPECT_EQ(record.errors, (std::vector<std::pair<std::string, std::string>>{c.want}));
     EXPECT_TRUE(record.completions.empty()) << "the done event after the error must be ignored";
@@ -186,7 +186,7 @@ TEST_F(AgentStreamTest, AnErrorEventEndsTheAnswerWithoutACompletion) {
 
 TEST_F(AgentStreamTest, UnreadableLinesBetweenEventsAreSkipped) {
   const auto clean = stream(ask("How are sales?"));
-  scriptAgent(json::array({{{"malformedLines", true}}}));
+  sandbox->scriptAgent(json::array({{{"malformedLines", true}}}));
   const auto record = stream(ask("How are sales?"));
   EXPECT_EQ(record.events, clean.events);
   EXPECT_EQ(record.tokens, clean.tokens);
@@ -195,7 +195,7 @@ TEST_F(AgentStreamTest, UnreadableLinesBetweenEventsAreSkipped) {
 }
 
 TEST_F(AgentStreamTest, ScriptedAnswersAreSaidAsWrittenAndStampedPiecesCarryTheirWriteTime) {
-  scriptAgent(
+  sandbox->scriptAgent(
       json::array({{{"answer", "<b>scripted</b> [x](javascript:alert(1))"}}, {{"stampedPieces", 3}}}));
   EXPECT_EQ(stream(ask("How are sales?")).text(), "<b>scripted</b> [x](javascript:alert(1))");
 
@@ -213,7 +213,7 @@ TEST_F(AgentStreamTest, ScriptedAnswersAreSaidAsWrittenAndStampedPiecesCarryThei
 
 // Chat mode sends seven events before the first piece of text.
 TEST_F(AgentStreamTest, AnAnswerCutOffFailsWithoutACompletion) {
-  scriptAgent(json::array({{{"cutAfterEvents", 9}}}));
+  sandbox->scriptAgent(json::array({{{"cutAfterEvents", 9}}}));
   const auto streamed = stream(ask("How are sales?"));
   EXPECT_EQ(streamed.tokens.size(), 2u);
   sandbox->script(
@@ -245,7 +245,7 @@ TEST_F(AgentStreamTest, CancellingEndsInAbortedAndKeepsWhatArrived) {
             [](const StreamRecord&) { return sandbox->requestCount("/api/ai/chat") == 1; }, 0},
            {"while a slow stream is read",
             [] {
-              scriptAgent(json::array({{{"delayMs", 400}}}));
+              sandbox->scriptAgent(json::array({{{"delayMs", 400}}}));
             },
             [](const StreamRecord& r) { return r.tokens.size() == 2; }, 2},
        }) {
@@ -264,16 +264,16 @@ TEST_F(AgentStreamTest, TheBodyCarriesItsFieldsInOrderWithTheirDefaults) {
   const auto userId = userIdOf(*app);
   const auto organisation = demoOrganisation();
   const auto first = stream(ask("Hello there"));
-  EXPECT_EQ(lastBody("/api/ai/chat"), ordered_json({{"user_id", userId},
-                                                    {"message", "Hello there"},
-                                                    {"context", ""},
-                                                    {"temporary", false},
-                                                    {"conversationId", nullptr},
-                                                    {"workspaceId", ""},
-                                                    {"source", "chat"},
-                                                    {"organisationId", organisation},
-                                                    {"mode", "chat"}})
-                                          .dump());
+  EXPECT_EQ(sandbox->lastAgentBody("/api/ai/chat"), ordered_json({{"user_id", userId},
+                                                                  {"message", "Hello there"},
+                                                                  {"context", ""},
+                                                                  {"temporary", false},
+                                                                  {"conversationId", nullptr},
+                                                                  {"workspaceId", ""},
+                                                                  {"source", "chat"},
+                                                                  {"organisationId", organisation},
+                                                                  {"mode", "chat"}})
+                                                        .dump());
 
   ASSERT_EQ(first.completions.size(), 1u);
   const auto conversationId = first.completions[0].conversationId;
@@ -286,7 +286,7 @@ TEST_F(AgentStreamTest, TheBodyCarriesItsFieldsInOrderWithTheirDefaults) {
                       .source = "tavrel-agent",
                       .workspaceId = "all",
                       .mode = "agent"});
-  EXPECT_EQ(lastBody("/api/ai/chat"),
+  EXPECT_EQ(sandbox->lastAgentBody("/api/ai/chat"),
             ordered_json(
                 {{"user_id", userId},
                  {"message", "Look at these"},
@@ -325,7 +325,7 @@ TEST_F(AgentStreamTest, TheOrganisationIsTheGivenOneElseThatOfTheNamedUser) {
        }) {
     const auto record =
         stream(AgentRequest{.message = "Hi", .userId = c.userId, .organisationId = c.organisationId});
-    const auto body = json::parse(lastBody("/api/ai/chat"));
+    const auto body = json::parse(sandbox->lastAgentBody("/api/ai/chat"));
     EXPECT_EQ(body["user_id"], c.userId.value_or(userId)) << c.name;
     if (c.want)
       EXPECT_EQ(body.value("organisationId", json()), *c.want) << c.name;

@@ -5,7 +5,8 @@
 namespace tavrel::test {
 
 void ChatFixture::SetUp() {
-  AgentFixture::SetUp();
+  CoreFixture::SetUp();
+  sandbox->resetAgent();
   // The page's conversation cache lives in this App's own storage, never in the user's.
   app = std::make_unique<App>(io, sandboxConfig(), credentials, clock, ":memory:");
   signIn(*app);
@@ -62,12 +63,12 @@ bool ChatFixture::idle() const {
   return composer.is_object() && composer["busy"] == false && live()["working"].is_null();
 }
 
-json ChatFixture::agentBody() {
-  return parseJson(lastBody("/api/ai/chat")).value_or(json());
+json ChatFixture::agentBody() const {
+  return parseJson(sandbox->lastAgentBody("/api/ai/chat")).value_or(json());
 }
 
-json ChatFixture::gateBody() {
-  return parseJson(lastBody("/api/conversation/evaluate")).value_or(json());
+json ChatFixture::gateBody() const {
+  return parseJson(sandbox->lastAgentBody("/api/conversation/evaluate")).value_or(json());
 }
 
 ViewFile ChatFixture::csvFile(std::string name) {

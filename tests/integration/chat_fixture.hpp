@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "core/pages/chat/chat_page.hpp"
-#include "tests/integration/agent_fixture.hpp"
+#include "tests/integration/core_fixture.hpp"
 #include "tests/integration/page_harness.hpp"
 
 namespace tavrel::test {
 
 // The demo account's chat page on the sandbox, with its local storage in memory. The view is a
 // PageHarness: the test reads the slices, sends intents and follows the page's moves.
-class ChatFixture : public AgentFixture {
+class ChatFixture : public CoreFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -39,8 +39,8 @@ class ChatFixture : public AgentFixture {
   bool idle() const;
 
   // What the last agent call and decision-gate call received.
-  static json agentBody();
-  static json gateBody();
+  json agentBody() const;
+  json gateBody() const;
 
   static ViewFile csvFile(std::string name = "sales.csv");
   static ViewFile textFile(std::string name, std::string text);

@@ -59,7 +59,7 @@ class ChatPageTest : public ChatFixture {
 TEST_F(ChatPageTest, APlainSendStreamsIntoANewConversationAndMovesToItsAddress) {
   openNew("agent");
   EXPECT_FALSE(state()["empty"].is_null());
-  scriptAgent(json::array({{{"delayMs", 20}}}));
+  sandbox->scriptAgent(json::array({{{"delayMs", 20}}}));
   intent("input", {{"text", "How are sales?"}});
   EXPECT_EQ(state()["composer"]["canSend"], true);
   intent("send");
@@ -95,8 +95,9 @@ TEST_F(ChatPageTest, APlainSendStreamsIntoANewConversationAndMovesToItsAddress) 
   follow();
   EXPECT_EQ(sandbox->requestCount("/api/ai/chat/messages"), 0);
   EXPECT_EQ(messages().size(), 2u);
-  EXPECT_TRUE(waitFor(
-      [&] { return lastBody("/api/conversation/state/" + id) == R"({"execution_status":"completed"})"; }));
+  EXPECT_TRUE(waitFor([&] {
+    return sandbox->lastAgentBody("/api/conversation/state/" + id) == R"({"execution_status":"completed"})";
+  }));
 
   // The next question continues it, without another move.
   send("And last month?", 4);
@@ -106,7 +107,7 @@ TEST_F(ChatPageTest, APlainSendStreamsIntoANewConversationAndMovesToItsAddress) 
 
 TEST_F(ChatPageTest, TheWorkingRowCountsTheSecondsOfASend) {
   openNew("chat");
-  scriptAgent(json::array({{{"delayMs", 1000}}}));
+  sandbox->scriptAgent(json::array({{{"delayMs", 1000}}}));
   submit("How are sales?");
   ASSERT_TRUE(waitFor([&] { return live()["working"].is_object(); }));
   EXPECT_EQ(live()["working"]["heading"], "Tavrel");
@@ -133,7 +134,7 @@ TEST_F(ChatPageTest, StopKeepsWhatArrivedOrSaysStopped) {
        {Case{"before the first token", 1000, false}, Case{"after some tokens", 60, true}}) {
     SCOPED_TRACE(name);
     const auto before = messages().size();
-    scriptAgent(json::array({{{"delayMs", delayMs}}}));
+    sandbox->scriptAgent(json::array({{{"delayMs", delayMs}}}));
     submit("How are sales?");
     ASSERT_TRUE(waitFor([&] { return afterTokens ? !live()["bubble"].empty() : !idle(); }));
     intent("stop");
@@ -147,8 +148,9 @@ TEST_F(ChatPageTest, StopKeepsWhatArrivedOrSaysStopped) {
       EXPECT_TRUE(answer["error"].get<bool>());
       EXPECT_EQ(contentOf(before + 1), "Stopped.");
     }
-    EXPECT_TRUE(waitFor(
-        [&] { return lastBody("/api/conversation/state/" + id) == R"({"execution_status":"failed"})"; }));
+    EXPECT_TRUE(waitFor([&] {
+      return sandbox->lastAgentBody("/api/conversation/state/" + id) == R"({"execution_status":"failed"})";
+    }));
   }
 }
 
@@ -183,7 +185,7 @@ TEST_F(ChatPageTest, AgentErrorsShowTheirMessageAndTheHintOfTheirCode) {
        }) {
     SCOPED_TRACE(name);
     const auto before = messages().size();
-    scriptAgent(json::array({script}));
+    sandbox->scriptAgent(json::array({script}));
     send("How are sales?", before + (partial ? 3 : 2));
     // What arrived before the error stays, as Stop keeps it.
     if (partial) {
@@ -575,7 +577,7 @@ TEST_F(ChatPageTest, NewChatStartsOverAndDropsTheRunningAnswer) {
   EXPECT_FALSE(state()["empty"].is_null());
 
   // A running answer is cut off and reports nothing into the new chat.
-  scriptAgent(json::array({{{"delayMs", 1000}}}));
+  sandbox->scriptAgent(json::array({{{"delayMs", 1000}}}));
   submit("How are sales?");
   ASSERT_TRUE(waitFor([&] { return !idle(); }));
   intent("newChat");
@@ -762,7 +764,7 @@ TEST_F(ChatPageTest, ABrokenAnswerKeepsItsConversationWhatArrivedAndSaysWhy) {
        }) {
     SCOPED_TRACE(name);
     openNew("chat");
-    scriptAgent(json::array({script}));
+    sandbox->scriptAgent(json::array({script}));
     submit("How are sales?");
     ASSERT_TRUE(waitFor([&] { return idle() && messages().size() >= 2; }));
     ASSERT_EQ(messages().size(), 3u);
@@ -775,8 +777,9 @@ TEST_F(ChatPageTest, ABrokenAnswerKeepsItsConversationWhatArrivedAndSaysWhy) {
     EXPECT_THAT(view->moves.back().first, StartsWith("/c/"));
     EXPECT_TRUE(view->moves.back().second);
     const auto id = routeIdOf(view->moves.back().first);
-    EXPECT_TRUE(waitFor(
-        [&] { return lastBody("/api/conversation/state/" + id) == R"({"execution_status":"failed"})"; }));
+    EXPECT_TRUE(waitFor([&] {
+      return sandbox->lastAgentBody("/api/conversation/state/" + id) == R"({"execution_status":"failed"})";
+    }));
     follow();
     send("And last month?", 5);
     EXPECT_EQ(agentBody()["conversationId"], id);

@@ -209,7 +209,7 @@ TEST_F(ConversationEndpointsTest, RenamesAndDeletes) {
   const auto id = stream({.message = "Quarterly numbers"}).completions.at(0).conversationId;
   auto conversations = endpoints(*app);
   run(conversations.renameConversation(id, "Q3 review"));
-  EXPECT_EQ(lastBody("/api/ai/chat/conversations/" + id + "/name"), "{\"name\":\"Q3 review\"}");
+  EXPECT_EQ(sandbox->lastAgentBody("/api/ai/chat/conversations/" + id + "/name"), "{\"name\":\"Q3 review\"}");
   const auto list = run(conversations.listConversations("all"));
   const auto renamed =
       std::find_if(list.begin(), list.end(), [&](const ConversationSummary& s) { return s.id == id; });
@@ -392,7 +392,8 @@ TEST_F(ConversationStateTest, TheServiceKeepsEachConversationsStateAndLastCall) 
 
   for (auto status : {"completed", "failed"}) {
     run(setExecutionStatus(app->api(), id, status));
-    EXPECT_EQ(lastBody("/api/conversation/state/" + id), json({{"execution_status", status}}).dump());
+    EXPECT_EQ(sandbox->lastAgentBody("/api/conversation/state/" + id),
+              json({{"execution_status", status}}).dump());
     EXPECT_EQ(run(app->api().apiGet("/conversation/state/" + id))["execution_status"], status);
   }
 
@@ -539,7 +540,7 @@ TEST_F(ConversationKeeperTest, ACompletionMovesTheLatestStateToTheNewId) {
   EXPECT_TRUE(moved.decision.is_null());
   EXPECT_TRUE(storage.keysWithPrefix("tavrel:conversation:draft").empty());
   waitForRequests(stateOf(id), 1);
-  EXPECT_EQ(lastBody(stateOf(id)), "{\"execution_status\":\"completed\"}");
+  EXPECT_EQ(sandbox->lastAgentBody(stateOf(id)), "{\"execution_status\":\"completed\"}");
 
   // Arriving at the address the completion named reads nothing again.
   run(chat->open(id));
@@ -548,7 +549,7 @@ TEST_F(ConversationKeeperTest, ACompletionMovesTheLatestStateToTheNewId) {
   waitForRequests(stateOf(id), 2);
   chat->applyAgentError("");
   waitForRequests(stateOf(id), 3);
-  EXPECT_EQ(lastBody(stateOf(id)), "{\"execution_status\":\"failed\"}");
+  EXPECT_EQ(sandbox->lastAgentBody(stateOf(id)), "{\"execution_status\":\"failed\"}");
 
   chat->startNewChat();
   EXPECT_TRUE(storage.keysWithPrefix("tavrel:conversation:").empty());

@@ -16,8 +16,6 @@ void CoreFixture::SetUpTestSuite() {
   if (!sandbox) sandbox = std::make_unique<SandboxProcess>();
 }
 
-void CoreFixture::TearDownTestSuite() {}
-
 void CoreFixture::SetUp() {
   sandbox->reset();
   app = makeApp(credentials);

@@ -17,13 +17,15 @@ ApiError apiErrorOf(const std::function<void()>& call);
 class CoreFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
 
   static Config sandboxConfig();
   std::unique_ptr<App> makeApp(CredentialStore& credentials);
   // Signs the demo account in on `app` and empties both caches, as sign-in does.
   void signIn(App& app);
+  std::string demoOrganisation() {
+    return run(app->identity().currentIdentity()).organisationId.value_or("");
+  }
 
   template <typename T>
   T run(Task<T> task) {

@@ -242,6 +242,20 @@ int SandboxProcess::requestCount(const std::string& path) {
   return control("GET", "requests?path=" + urlEncode(path), nullptr).value("count", -1);
 }
 
+void SandboxProcess::scriptAgent(const nlohmann::json& responses) {
+  control("POST", "agent/script", {{"responses", responses}});
+}
+
+void SandboxProcess::resetAgent() {
+  control("POST", "agent/reset", nullptr);
+}
+
+std::string SandboxProcess::lastAgentBody(const std::string& path) const {
+  const auto reply = fetch({"GET", "/__sandbox/agent/last-body?path=" + path, {}, std::nullopt});
+  const auto body = reply.json().value("body", nlohmann::json());
+  return body.is_string() ? body.get<std::string>() : "";
+}
+
 void SandboxProcess::expireJwts() {
   control("POST", "expire-jwts", nullptr);
 }

@@ -55,6 +55,12 @@ class SandboxProcess {
   // Clears the scripts and the request log.
   void reset();
   int requestCount(const std::string& path);
+  // The agent stand-in's faults for its next answers, in order.
+  void scriptAgent(const nlohmann::json& responses);
+  // Clears the agent stand-in's faults and the bodies its routes received.
+  void resetAgent();
+  // The last body an agent route received on `path`, as sent ("" when none).
+  std::string lastAgentBody(const std::string& path) const;
   // Every JWT issued so far stops working.
   void expireJwts();
   // A call of the control route /__sandbox/<path>, its answer; throws unless it answers 200.

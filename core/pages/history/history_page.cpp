@@ -155,7 +155,8 @@ Task<void> HistoryPage::confirmAndDelete(PageTasks::Ticket ticket, std::string i
 }
 
 void HistoryPage::publish() {
-  context_.publish("page.history", historyView(state_, context_.clock().nowMs(), context_.locale()));
+  context_.publish("page.history",
+                   historyView(state_, static_cast<double>(context_.clock().nowMs()), context_.locale()));
 }
 
 }  // namespace tavrel

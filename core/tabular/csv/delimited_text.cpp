@@ -172,8 +172,9 @@ class DelimitedTextParser {
     const std::string_view head = text_.substr(0, kEstimateSample);
     const std::size_t breaks =
         std::count(head.begin(), head.end(), delimiter_) + std::count(head.begin(), head.end(), '\n');
-    const double perByte = head.empty() ? 0.0 : static_cast<double>(breaks + 1) / head.size();
-    table_.fields_.reserve(static_cast<std::size_t>(perByte * text_.size() * 1.05) + 16);
+    const double perByte =
+        head.empty() ? 0.0 : static_cast<double>(breaks + 1) / static_cast<double>(head.size());
+    table_.fields_.reserve(static_cast<std::size_t>(perByte * static_cast<double>(text_.size()) * 1.05) + 16);
   }
 
   void addField(std::size_t from, std::size_t to) { pushField(from, to - from); }

@@ -102,9 +102,9 @@ class KindSample {
   }
   FieldKind kind() const {
     const double divisor = static_cast<double>(std::max<std::size_t>(1, sampled_));
-    if (numbers_ / divisor >= kKindShare) return FieldKind::Number;
-    if (dates_ / divisor >= kKindShare) return FieldKind::Date;
-    if (booleans_ / divisor >= kKindShare) return FieldKind::Boolean;
+    if (static_cast<double>(numbers_) / divisor >= kKindShare) return FieldKind::Number;
+    if (static_cast<double>(dates_) / divisor >= kKindShare) return FieldKind::Date;
+    if (static_cast<double>(booleans_) / divisor >= kKindShare) return FieldKind::Boolean;
     return FieldKind::Text;
   }
 

@@ -11,7 +11,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_sign_in import IN_FRAME, sandbox_control, sign_in, start_sandbox, unlock_keyring  # noqa: E402
-from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_smoke import Driver, expect, free_port, restart, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
 
 TITLE = "Refunds <b>doubled</b> overnight"
 BADGE = """return [...document.querySelectorAll('nav a')].find((a) => a.textContent.includes('AI Feed'))
@@ -56,8 +56,7 @@ def inside(args):
         wait_for("the badge of the demo's open insights", lambda: driver.run(BADGE) == "2", limit=30)
 
         # The next start has a seen map: what is new from now on is announced. The session is kept.
-        driver.stop()
-        driver.start(os.path.abspath(args.binary))
+        restart(driver, os.path.abspath(args.binary))
         wait_for("the frame after the restart", lambda: driver.run(IN_FRAME), limit=30)
         wait_for("the badge after the restart", lambda: driver.run(BADGE) == "2", limit=30)
 

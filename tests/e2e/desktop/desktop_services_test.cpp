@@ -155,11 +155,11 @@ TEST_F(DesktopServicesTest, CopiedTextIsOnTheClipboard) {
   gdk_clipboard_read_text_async(
       clipboard, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto& read = *static_cast<Read*>(data);
+        auto& reading = *static_cast<Read*>(data);
         char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
-        read.text = text ? text : "";
+        reading.text = text ? text : "";
         g_free(text);
-        read.done = true;
+        reading.done = true;
       },
       &read);
   for (int turn = 0; turn < 200 && !read.done; ++turn) g_main_context_iteration(nullptr, TRUE);

@@ -12,7 +12,7 @@ import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_smoke import Driver, expect, free_port, restart, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
 
 DEMO_PASSWORD = "desktop-demo-password"
 IN_FRAME = "return document.body.innerText.includes('Sign out')"
@@ -110,9 +110,8 @@ def inside(args):
             f.write(driver.screenshot())
         slow_the_agent(exports)
         ask_and_watch_the_answer(driver, args.artifacts)
-        driver.stop()
 
-        driver.start(os.path.abspath(args.binary))
+        restart(driver, os.path.abspath(args.binary))
         wait_for("the frame after a restart", lambda: driver.run(IN_FRAME), limit=30)
         expect(True, "after a restart the session comes back from the secret store")
         wait_for("the composer after a restart", lambda: driver.run(COMPOSER_SHOWN))

@@ -19,6 +19,7 @@ import urllib.request
 import zlib
 
 BROWSER_NAME = "Tavrel Agent"
+APPLICATION_ID = "org.tavrelbi.agent"
 MAX_FILE_BYTES = 20 * 1024 * 1024
 # The page without its fragment, where the view keeps its routes.
 PAGE = "return location.origin + location.pathname"
@@ -86,6 +87,23 @@ class Driver:
         if self.session:
             self.call("DELETE", f"/session/{self.session}")
             self.session = None
+
+
+def application_running():
+    """Whether an instance of the app still holds its name on the session bus."""
+    reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                            f"string:{APPLICATION_ID}"], capture_output=True, text=True).stdout
+    return "boolean true" in reply
+
+
+def restart(driver, binary):
+    """Ends the app and starts it again. The next start waits for the first to be gone: started
+    while the first still holds its name on the bus, it would hand itself over to the one that
+    is quitting."""
+    driver.stop()
+    wait_for("the app to quit", lambda: not application_running(), limit=30)
+    driver.start(binary)
 
 
 def wait_for(what, check, limit=20):

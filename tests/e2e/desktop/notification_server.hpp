@@ -39,10 +39,10 @@ class NotificationServer {
     g_main_context_invoke(
         context_,
         [](gpointer data) -> gboolean {
-          auto& [server, id] = *static_cast<std::pair<NotificationServer*, guint>*>(data);
+          auto& [server, clicked] = *static_cast<std::pair<NotificationServer*, guint>*>(data);
           g_dbus_connection_emit_signal(server->bus_, nullptr, "/org/freedesktop/Notifications",
                                         "org.freedesktop.Notifications", "ActionInvoked",
-                                        g_variant_new("(us)", id, "default"), nullptr);
+                                        g_variant_new("(us)", clicked, "default"), nullptr);
           delete static_cast<std::pair<NotificationServer*, guint>*>(data);
           return G_SOURCE_REMOVE;
         },

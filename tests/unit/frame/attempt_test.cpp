@@ -21,8 +21,8 @@ Task<void> nothing(std::exception_ptr failure) {
 template <class T>
 T run(asio::io_context& io, Task<T> task) {
   std::optional<T> result;
-  auto keep = [](Task<T> task, std::optional<T>& result) -> Task<void> {
-    result.emplace(co_await std::move(task));
+  auto keep = [](Task<T> inner, std::optional<T>& out) -> Task<void> {
+    out.emplace(co_await std::move(inner));
   };
   asio::co_spawn(io, keep(std::move(task), result), asio::detached);
   test::runReady(io);

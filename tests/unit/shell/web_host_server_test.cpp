@@ -60,11 +60,11 @@ class WebHostTest : public ::testing::Test {
   }
 
   Response send(Request r) {
-    return test::runTask(io_, [](unsigned short port, Request r) -> Task<Response> {
+    return test::runTask(io_, [](unsigned short port, Request request) -> Task<Response> {
       beast::tcp_stream stream(co_await asio::this_coro::executor);
       co_await stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
                                     asio::use_awaitable);
-      co_await http::async_write(stream, r, asio::use_awaitable);
+      co_await http::async_write(stream, request, asio::use_awaitable);
       beast::flat_buffer buffer;
       Response response;
       co_await http::async_read(stream, buffer, response, asio::use_awaitable);
@@ -79,38 +79,37 @@ class WebHostTest : public ::testing::Test {
     beast::websocket::response_type response;
     auto error = test::runTask(
         io_,
-        [](Socket& socket, beast::websocket::response_type& response, unsigned short port, std::string host,
-           Headers headers, std::string target) -> Task<boost::system::error_code> {
-          co_await beast::get_lowest_layer(socket).async_connect(
+        [](Socket& ws, beast::websocket::response_type& answer, unsigned short port, std::string hostName,
+           Headers extra, std::string target) -> Task<boost::system::error_code> {
+          co_await beast::get_lowest_layer(ws).async_connect(
               tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), asio::use_awaitable);
-          socket.set_option(
-              beast::websocket::stream_base::decorator([headers](beast::websocket::request_type& r) {
-                for (const auto& [name, value] : headers) r.set(name, value);
-              }));
-          auto [error] =
-              co_await socket.async_handshake(response, host, target, asio::as_tuple(asio::use_awaitable));
-          co_return error;
+          ws.set_option(beast::websocket::stream_base::decorator([extra](beast::websocket::request_type& r) {
+            for (const auto& [name, value] : extra) r.set(name, value);
+          }));
+          auto [failure] =
+              co_await ws.async_handshake(answer, hostName, target, asio::as_tuple(asio::use_awaitable));
+          co_return failure;
         }(*socket, response, server_.port(), host(), headers,
-                                                page.empty() ? "/bridge" : "/bridge?page=" + page));
+                                              page.empty() ? "/bridge" : "/bridge?page=" + page));
     if (error) return {nullptr, response.result_int()};
     return {std::move(socket), 101};
   }
 
   void sendText(Socket& socket, const std::string& text) {
-    test::runTask(io_, [](Socket& socket, std::string text) -> Task<void> {
-      co_await socket.async_write(asio::buffer(text), asio::use_awaitable);
+    test::runTask(io_, [](Socket& ws, std::string message) -> Task<void> {
+      co_await ws.async_write(asio::buffer(message), asio::use_awaitable);
     }(socket, text));
   }
 
   // The next message of `type` (any when empty) and slice, skipping others.
   json readUntil(Socket& socket, const std::string& type, const std::string& slice = {}) {
-    return test::runTask(io_, [](Socket& socket, std::string type, std::string slice) -> Task<json> {
+    return test::runTask(io_, [](Socket& ws, std::string wantedType, std::string wantedSlice) -> Task<json> {
       for (;;) {
         beast::flat_buffer buffer;
-        co_await socket.async_read(buffer, asio::use_awaitable);
+        co_await ws.async_read(buffer, asio::use_awaitable);
         auto message = json::parse(beast::buffers_to_string(buffer.data()));
-        if ((type.empty() || message.value("type", "") == type) &&
-            (slice.empty() || message.value("slice", "") == slice))
+        if ((wantedType.empty() || message.value("type", "") == wantedType) &&
+            (wantedSlice.empty() || message.value("slice", "") == wantedSlice))
           co_return message;
       }
     }(socket, type, slice));
