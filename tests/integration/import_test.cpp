@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -7,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "core/chat/agent_stream.hpp"
+#include "core/chat/import/data_record.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
@@ -262,7 +265,7 @@ TEST_F(ImportTest, AnImportThatStopsRecordsTheRowsItStored) {
   };
   for (const auto& [name, script, cancel, wantStored, wantError] : std::vector<Case>{
            {"a record that is refused", [] { rateLimitRecords(2, 6); }, false, 2,
-            "stopped.csv: " + kRateLimitMessage},
+            "stopped.csv: " + kRateLimitMessage + " Import stopped: 2 of 5 rows stored."},
            {"cancelled while a row waits for the rate limit", [] { rateLimitRecords(2, 1); }, true, 2,
             "Import stopped after 2 of 5 rows."},
            {"cancelled while a row write never answers",
@@ -273,6 +276,9 @@ TEST_F(ImportTest, AnImportThatStopsRecordsTheRowsItStored) {
        }) {
     SCOPED_TRACE(name);
     sandbox->reset();
+    // Each case starts afresh: the previous case's unfinished import of this file would be taken up.
+    std::vector<IntegrationEntry> none;
+    run(writeIntegrationsConfig(app->api(), workspaceOf(*app), std::move(none)));
     script();
     PageHarness view(*app, false);
     ImportChoiceCard card(view, [this] { ++cardChanges; });
@@ -313,6 +319,111 @@ TEST_F(ImportTest, AnImportThatStopsRecordsTheRowsItStored) {
   }
 }
 
+TEST_F(ImportTest, TryingAStoppedImportAgainStoresEachRowOnce) {
+  const auto rows = documentsPath("integration_data");
+  struct Case {
+    const char* name;
+    bool newCard;          // the file is staged again rather than Import pressed again on the card
+    std::size_t wantRows;  // of the file the second try imports: 5 is the same file
+    bool takenUp;          // the second try goes on with the first one's entry
+  };
+  for (const auto& [name, newCard, wantRows, takenUp] : std::vector<Case>{
+           {"Import pressed again on the card", false, 5, true},
+           {"the same file staged again", true, 5, true},
+           {"another file of that name", true, 6, false},
+       }) {
+    SCOPED_TRACE(name);
+    sandbox->reset();
+    std::vector<IntegrationEntry> none;
+    run(writeIntegrationsConfig(app->api(), workspaceOf(*app), std::move(none)));
+    rateLimitRecords(2, 6);  // the third row is refused until the import gives up
+    PageHarness view(*app, false);
+    ImportChoiceCard card(view, [this] { ++cardChanges; });
+    openCard(card, {csvFile("retried.csv", 5)});
+    EXPECT_FALSE(runWaiting(card.runImport()));
+    // The user is told how far it got, not only why it stopped.
+    EXPECT_EQ(card.viewState()["error"],
+              "retried.csv: " + kRateLimitMessage + " Import stopped: 2 of 5 rows stored.");
+    const auto first = run(readIntegrationsConfig(app->api(), workspaceOf(*app)))[0]["id"].get<std::string>();
+
+    ImportChoiceCard staged(view, [this] { ++cardChanges; });
+    if (newCard) openCard(staged, {csvFile("retried.csv", wantRows)});
+    const auto posted = requestsTo("POST", rows);
+    const auto result = runWaiting((newCard ? staged : card).runImport());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->records[0].storedRows, wantRows);
+    EXPECT_EQ(result->messages[0].content, "Imported **retried** — " + std::to_string(wantRows) + " of " +
+                                               std::to_string(wantRows) + " rows, 2 fields · Analytics." +
+                                               kClickLine);
+
+    const auto entries = run(readIntegrationsConfig(app->api(), workspaceOf(*app)));
+    ASSERT_EQ(entries.size(), takenUp ? 1u : 2u);
+    EXPECT_EQ(entries[0]["id"] == first, takenUp);
+    EXPECT_EQ(entries[0]["lastSyncStatus"], "success");
+    const auto records = recordsOf(entries[0]["id"].get<std::string>());
+    ASSERT_EQ(records.size(), wantRows);
+    for (std::size_t row = 0; row < records.size(); ++row)
+      EXPECT_EQ(rawDataOf(records[row])["_rowIndex"], row);
+    // A taken-up import goes on after the rows it stored.
+    EXPECT_EQ(requestsTo("POST", rows) - posted, static_cast<int>(takenUp ? 3 : wantRows));
+    if (!takenUp) {
+      EXPECT_EQ(entries[1]["id"], first);
+      EXPECT_EQ(entries[1]["lastSyncMessage"], "Import stopped: 2 of 5 rows stored");
+      EXPECT_EQ(recordsOf(first).size(), 2u);
+    }
+  }
+}
+
+TEST_F(ImportTest, AnImportCutOffByTheProcessEndingIsTakenUpAfterARestart) {
+  const auto file = csvFile("killed.csv", 5);
+  rateLimitRecords(3, 1);  // the fourth row waits out the rate limit when the process ends
+  // The first process: its own loop and clock, which nothing runs again after the cut.
+  asio::io_context killedIo;
+  ManualClock killedClock;
+  auto killed = std::make_unique<App>(killedIo, sandboxConfig(), credentials, killedClock);
+  auto killedView = std::make_unique<PageHarness>(*killed, false);
+  auto killedCard = std::make_unique<ImportChoiceCard>(*killedView, [this] { ++cardChanges; });
+  const auto before = cardChanges;
+  killedCard->open({file}, "");
+  ASSERT_TRUE(runUntil(killedIo, [&] { return cardChanges > before; }));
+  bool killedEnded = false;
+  asio::co_spawn(killedIo, killedCard->runImport(),
+                 [&](std::exception_ptr, std::optional<ImportResult>) { killedEnded = true; });
+  ASSERT_TRUE(runUntil(killedIo, [&] { return killedClock.sleepers() > 0; }));
+
+  // A new process on the same account and the same stored data.
+  auto restarted = makeApp(credentials);
+  PageHarness view(*restarted, false);
+  const auto agree = [&](std::size_t wantRows, const std::string& wantStatus) {
+    std::vector<DataSourceEntry> files;
+    for (auto& source : run(listDataSources(view.account(), view.api(), view.identity())))
+      if (source.category == "file" && source.name == "killed") files.push_back(std::move(source));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].recordCount, wantRows);
+    EXPECT_EQ(files[0].status, wantStatus);
+    std::string said;
+    StreamCallbacks callbacks{.onToken = [&](std::string_view text) { said += text; }};
+    run(streamAgentMessage(restarted->api(), restarted->identity(),
+                           AgentRequest{.message = "Give me an overview of killed"}, std::move(callbacks)));
+    EXPECT_THAT(said, ::testing::HasSubstr("**killed** — " + std::to_string(wantRows) + " rows."));
+  };
+  agree(3, "error");  // cut off: "Import did not finish", with the rows it stored
+
+  const auto imported = runWaiting(importFileAsDataSource(services(*restarted), file, false));
+  EXPECT_EQ(imported.storedRows, 5u);
+  agree(5, "ready");
+  const auto records = recordsOf(imported.integrationId);
+  ASSERT_EQ(records.size(), 5u);
+  for (std::size_t row = 0; row < records.size(); ++row) EXPECT_EQ(rawDataOf(records[row])["_rowIndex"], row);
+
+  // The first process's last turns, so that it goes without leaving work behind.
+  killedCard.reset();
+  ASSERT_TRUE(runUntil(killedIo, [&] { return killedEnded; }));
+  killedView.reset();
+  killed.reset();
+  runReady(killedIo);
+}
+
 TEST_F(ImportTest, ARecordIsTriedSixTimesAtMostAndOtherErrorsAreNotRetried) {
   struct Case {
     const char* name;
@@ -323,7 +434,8 @@ TEST_F(ImportTest, ARecordIsTriedSixTimesAtMostAndOtherErrorsAreNotRetried) {
   };
   for (const auto& [name, arrange, wantWaits, wantPosts, wantError] : std::initializer_list<Case>{
            {"five refusals", [] { rateLimitRecords(0, 5); }, 5, 6, ""},
-           {"six refusals", [] { rateLimitRecords(0, 6); }, 5, 6, "one.csv: " + kRateLimitMessage},
+           {"six refusals", [] { rateLimitRecords(0, 6); }, 5, 6,
+            "one.csv: " + kRateLimitMessage + " Import stopped: 0 of 1 rows stored."},
            {"server error",
             [] {
               sandbox->script(
@@ -333,7 +445,7 @@ TEST_F(ImportTest, ARecordIsTriedSixTimesAtMostAndOtherErrorsAreNotRetried) {
                         {"body",
                          {{"message", "Server Error"}, {"code", 500}, {"type", "general_unknown"}}}}}));
             },
-            0, 1, "one.csv: Server Error"},
+            0, 1, "one.csv: Server Error. Import stopped: 0 of 1 rows stored."},
        }) {
     SCOPED_TRACE(name);
     sandbox->reset();
@@ -357,6 +469,24 @@ TEST_F(ImportTest, ARecordIsTriedSixTimesAtMostAndOtherErrorsAreNotRetried) {
       EXPECT_EQ(run(readIntegrationsConfig(app->api(), workspaceOf(*app)))[0]["name"], "one");
     }
   }
+}
+
+TEST_F(ImportTest, ARecordWrittenOnceMoreIsStoredOnce) {
+  // A try whose answer was lost, or that stopped after the service had stored the record.
+  const auto file = csvFile("twice.csv", 1);
+  const auto contents = tabular::readTabularFile(file.name, file.content);
+  ImportedFileRecords records{.integrationId = "file_" + std::to_string(random()),
+                              .fileName = file.name,
+                              .sourceType = "csv",
+                              .sourceName = "twice",
+                              .organisationId = workspaceOf(*app).organisationId};
+  records.idStem = recordIdStem(records.integrationId, file.name, file.bytes());
+  const auto record = rowRecord(records, contents, 0, clock.nowMs());
+  for (int write = 0; write < 2; ++write) run(createDataRecordWithRetry(services(*app), record));
+  EXPECT_EQ(requestsTo("POST", documentsPath("integration_data")), 2);
+  const auto stored = recordsOf(records.integrationId);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["$id"], records.idStem + "_0");
 }
 
 TEST_F(ImportTest, FilesGoToAIKnowledgeAndAreAnnouncedByWhatTheyBecame) {

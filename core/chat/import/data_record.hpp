@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/base/json_text.hpp"
 #include "core/tabular/profile/tabular_contents.hpp"
@@ -14,6 +15,7 @@ inline constexpr std::size_t kStoredRowLimit = 300;
 
 // One document of `integration_data`, as a file import writes it.
 struct DataRecord {
+  std::string documentId;  // the import's id stem, then "_" and the row index, or "_summary"
   std::string integrationId;
   std::string endpointId;  // type, "_" and the full file name
   std::string sourceType;  // "csv" or "excel"
@@ -32,7 +34,14 @@ struct ImportedFileRecords {
   std::string sourceType;  // "csv" or "excel"
   std::string sourceName;  // the file name without its extension
   std::string organisationId;
+  std::string idStem;  // recordIdStem of the integration and the file
 };
+
+// What the document ids of an import's records begin with: 24 hex digits of a digest of the
+// integration id, the file name and the file's bytes. A second write of a record names the same
+// document, which the service refuses (409) instead of storing the row twice; another import, or
+// another file, gets ids of its own.
+std::string recordIdStem(std::string_view integrationId, std::string_view fileName, std::string_view bytes);
 
 // The record of data row `row` (zero-based): its header-to-text pairs in header order, then
 // `_rowIndex` and `_totalRows`. `builtAtMs` is when the record was built.

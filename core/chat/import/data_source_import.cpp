@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <boost/asio/this_coro.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "core/base/file_names.hpp"
+#include "core/base/json_text.hpp"
 #include "core/chat/import/data_record.hpp"
 #include "core/chat/import/record_creation.hpp"
 #include "core/page/attempt.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/platform/log.hpp"
+#include "core/services/appwrite_query.hpp"
 #include "core/services/unique_id.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 #include "core/tabular/profile/tabular_contents.hpp"
@@ -39,7 +42,7 @@ IntegrationEntry fileIntegrationEntry(const std::string& id, const std::string& 
 }
 
 std::string importStoppedText(std::size_t stored, std::size_t toStore) {
-  return "Import stopped: " + std::to_string(stored) + " of " + std::to_string(toStore) + " rows stored";
+  return kImportStopped + std::to_string(stored) + " of " + std::to_string(toStore) + " rows stored";
 }
 
 namespace {
@@ -64,6 +67,42 @@ Task<void> recordImportOutcome(ImportServices services, WorkspaceRecord account,
   } catch (const std::exception& e) {
     log::warn(std::string("import: could not record the outcome of ") + id + ": " + e.what());
   }
+}
+
+// An entry of this file's name and type whose import never ended: cut off (the process ended)
+// or stopped (a record refused, the user's Cancel, its window closing).
+bool isUnfinishedImportOf(const IntegrationEntry& entry, const ImportedFileRecords& file) {
+  if (stringField(entry, "name") != file.sourceName || stringField(entry, "type") != file.sourceType ||
+      stringField(entry, "lastSyncStatus") != "error")
+    return false;
+  const auto message = stringField(entry, "lastSyncMessage").value_or("");
+  return message == kImportNotFinished || message.starts_with(kImportStopped);
+}
+
+// The unfinished import of this very file (its first row is stored under the id this file gives
+// it), newest first; a new try goes on with it rather than storing its rows a second time.
+Task<std::optional<std::string>> unfinishedImportOf(ImportServices& services,
+                                                    const std::vector<IntegrationEntry>& entries,
+                                                    const ImportedFileRecords& file, std::string_view bytes) {
+  for (const auto& entry : entries) {
+    if (!isUnfinishedImportOf(entry, file)) continue;
+    const auto id = stringField(entry, "id").value_or("");
+    auto firstRow = recordIdStem(id, file.fileName, bytes) + "_0";
+    const auto found =
+        co_await attempt<ApiError>(services.account.getDocument(kDataRecordCollection, std::move(firstRow)));
+    if (found) co_return id;
+    // Not found: another file of that name, or an import cut off before its first row.
+    if (found.failureAs<ApiError>()->status != 404) std::rethrow_exception(found.failure());
+  }
+  co_return std::nullopt;
+}
+
+// How many records an import stored: its rows come first, one after another, then the summary.
+Task<std::size_t> storedRecordsOf(ImportServices& services, const std::string& integrationId) {
+  std::vector<std::string> queries{appwrite_query::equal("integration_id", integrationId),
+                                   appwrite_query::limit(1)};
+  const auto listed = co_await services.account.listDocuments(kDataRecordCollection, std::move(queries));
+  co_return countField(listed, "total").value_or(0);
 }
 
 // Stores the first `toStore` rows, counting them in `stored`, then the summary of a longer file.
@@ -97,17 +136,20 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
   if (contents.headers().empty()) throw std::runtime_error("The file has no header row.");
   if (contents.rowCount() == 0) throw std::runtime_error("The file has no data rows.");
 
-  const ImportedFileRecords records{.integrationId = "file_" + uniqueId(services.clock, services.random),
-                                    .fileName = file.name,
-                                    .sourceType = tabular::isWorkbookName(file.name) ? "excel" : "csv",
-                                    .sourceName = stripExtension(file.name),
-                                    .organisationId = account->organisationId};
+  ImportedFileRecords records{.fileName = file.name,
+                              .sourceType = tabular::isWorkbookName(file.name) ? "excel" : "csv",
+                              .sourceName = stripExtension(file.name),
+                              .organisationId = account->organisationId};
+  auto listed = co_await readIntegrationsConfigForUpdate(services.api, *account);
+  const auto unfinished = co_await unfinishedImportOf(services, listed, records, file.bytes());
+  records.integrationId = unfinished.value_or("file_" + uniqueId(services.clock, services.random));
+  records.idStem = recordIdStem(records.integrationId, records.fileName, file.bytes());
 
-  // The new entry goes first; the stored list is replaced whole before any row is stored.
+  // The new (or taken up) entry goes first; the stored list is replaced whole before any row is
+  // stored.
   std::vector<IntegrationEntry> entries{fileIntegrationEntry(records.integrationId, records.sourceName,
                                                              records.sourceType, aiFeed, knowledge,
                                                              formatIsoUtc(services.clock.nowMs()))};
-  auto listed = co_await readIntegrationsConfigForUpdate(services.api, *account);
   for (auto& entry : listed) {
     const auto id = entry.find("id");
     if (id == entry.end() || *id != records.integrationId) entries.push_back(std::move(entry));
@@ -116,7 +158,12 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
 
   const auto toStore = std::min(contents.rowCount(), kStoredRowLimit);
   std::size_t stored = 0;
-  if (progress) progress(0, toStore);
+  // A taken-up import goes on after the rows it stored; a row stored once more is refused anyway.
+  if (unfinished) {
+    const auto already = co_await storedRecordsOf(services, records.integrationId);
+    stored = std::min(already, toStore);
+  }
+  if (progress) progress(stored, toStore);
   const auto storedAll =
       co_await attempt(storeRecords(services, records, contents, toStore, stored, progress));
   if (!storedAll) {
@@ -127,10 +174,13 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
     const auto state = co_await asio::this_coro::cancellation_state;
     const bool cancelled = state.cancelled() != asio::cancellation_type::none;
     if (cancelled) co_await asio::this_coro::reset_cancellation_state();
-    co_await recordImportOutcome(services, *account, records.integrationId, "error",
-                                 importStoppedText(stored, toStore));
+    const auto stopped = importStoppedText(stored, toStore);
+    co_await recordImportOutcome(services, *account, records.integrationId, "error", stopped);
     if (cancelled) throw boost::system::system_error(asio::error::operation_aborted);
-    std::rethrow_exception(storedAll.failure());
+    // The card tells the user what was kept as well as why it stopped.
+    auto reason = storedAll.failureText("Import failed");
+    if (!reason.ends_with('.')) reason += '.';
+    throw std::runtime_error(reason + " " + stopped + ".");
   }
   co_await recordImportOutcome(services, *account, records.integrationId, "success", "");
   co_return DataSourceImport{.integrationId = records.integrationId,

@@ -31,14 +31,19 @@ inline constexpr const char* kImportNotFinished = "Import did not finish";
 IntegrationEntry fileIntegrationEntry(const std::string& id, const std::string& name, const std::string& type,
                                       bool aiFeed, bool knowledge, const std::string& syncedAt);
 
+// What the entry of an import that stopped says, before "21 of 300 rows stored".
+inline constexpr const char* kImportStopped = "Import stopped: ";
+
 // "Import stopped: 21 of 300 rows stored"
 std::string importStoppedText(std::size_t stored, std::size_t toStore);
 
 // The file becomes a file integration of the workspace (written before any row) and its first
 // 300 data rows data records, one after another, with a summary record when it has more. The entry
 // then says "success"; an import that fails or is cancelled (by the user, or by its window closing)
-// says how many rows it stored. Throws with the message the import-choice card shows, or
-// operation_aborted when cancelled.
+// says how many rows it stored. An unfinished import of the same file (same name, type and bytes)
+// is taken up: its entry is written anew and its rows go on after those it stored, so that trying
+// again never stores a row twice. Throws with the message the import-choice card shows (for a
+// refused record, with the rows stored), or operation_aborted when cancelled.
 Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFile file, bool aiFeed,
                                               bool knowledge = false, ImportProgress progress = {});
 

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <string_view>
 
-#include "core/services/unique_id.hpp"
-
 namespace tavrel {
 namespace {
 
@@ -16,6 +14,12 @@ bool mentionsRateLimit(std::string_view message) {
         return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
       });
   return it != message.end();
+}
+
+// The record's id names this record of this import and file: a document already under it is
+// the record, stored by an earlier try whose answer was lost or that stopped before its end.
+bool isAlreadyStored(const ApiError& error) {
+  return error.status == 409 && error.code == "document_already_exists";
 }
 
 }  // namespace
@@ -31,10 +35,11 @@ bool isRateLimitError(const std::exception& error) {
 Task<void> createDataRecordWithRetry(ImportServices services, const DataRecord& record, int attempts) {
   for (int attempt = 1;; ++attempt) {
     try {
-      co_await services.account.createDocument(
-          kDataRecordCollection, uniqueId(services.clock, services.random), dataRecordDocument(record));
+      co_await services.account.createDocument(kDataRecordCollection, record.documentId,
+                                               dataRecordDocument(record));
       co_return;
     } catch (const ApiError& e) {
+      if (isAlreadyStored(e)) co_return;
       if (!isRateLimitError(e) || attempt >= attempts) throw;
     }
     std::uniform_int_distribution<std::int64_t> jitter(0, kRateLimitJitter.count() - 1);

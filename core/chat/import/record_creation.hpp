@@ -16,8 +16,9 @@ inline constexpr int kRecordAttempts = 6;
 // Code (status) 429, or a message that speaks of a "rate limit" in any letter case.
 bool isRateLimitError(const std::exception& error);
 
-// Creates the record under a fresh unique id. A rate-limit refusal is tried again after the
-// wait, up to `attempts` tries in all; any other error, or the last refusal, is raised.
+// Creates the record under its document id; a record already stored under it counts as stored.
+// A rate-limit refusal is tried again after the wait, up to `attempts` tries in all; any other
+// error, or the last refusal, is raised.
 Task<void> createDataRecordWithRetry(ImportServices services, const DataRecord& record,
                                      int attempts = kRecordAttempts);
 

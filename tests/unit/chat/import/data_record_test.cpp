@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/record_creation.hpp"
 #include "tests/unit/tabular/profile/shared_bytes.hpp"
@@ -32,6 +34,28 @@ TEST(DataRecord, ARowRecordHoldsTheRowInHeaderOrderWithItsIndex) {
                                               {"record_key", record.recordKey},
                                               {"label", "sales.2024 - Row 2"},
                                               {"synced_at", "2026-01-01T00:00:00.123Z"}}));
+}
+
+TEST(DataRecord, RecordIdsNameTheImportTheFileAndTheRow) {
+  const auto stem = recordIdStem("file_abc", "sales.csv", "id\n1\n");
+  EXPECT_TRUE(std::regex_match(stem, std::regex("[0-9a-f]{24}")));
+  EXPECT_EQ(recordIdStem("file_abc", "sales.csv", "id\n1\n"), stem);
+  // Another import, another name, other bytes, or the same parts split elsewhere: other ids.
+  for (const auto& other :
+       {recordIdStem("file_abd", "sales.csv", "id\n1\n"), recordIdStem("file_abc", "sales2.csv", "id\n1\n"),
+        recordIdStem("file_abc", "sales.csv", "id\n2\n"), recordIdStem("file_ab", "csales.csv", "id\n1\n")})
+    EXPECT_NE(other, stem);
+
+  std::string csv = "id\n";
+  for (int row = 0; row < 301; ++row) csv += std::to_string(row) + "\n";
+  const auto contents = tabular::readTabularFile("sales.csv", test::sharedBytes(csv));
+  auto file = kFile;
+  file.idStem = stem;
+  EXPECT_EQ(rowRecord(file, contents, 0, 0).documentId, stem + "_0");
+  // The longest ids stay within the document service's 36 characters.
+  EXPECT_EQ(rowRecord(file, contents, kStoredRowLimit - 1, 0).documentId, stem + "_299");
+  EXPECT_EQ(summaryRecord(file, contents, 0).documentId, stem + "_summary");
+  EXPECT_LE(summaryRecord(file, contents, 0).documentId.size(), 36u);
 }
 
 TEST(DataRecord, TheSummaryRecordTellsHowManyRowsWereLeftOut) {
