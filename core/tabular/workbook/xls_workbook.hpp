@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+
+#include "core/tabular/workbook/serial_date.hpp"
+#include "core/tabular/workbook/xlsx_shared_strings.hpp"
+#include "core/tabular/workbook/xlsx_styles.hpp"
+
+namespace tavrel::tabular {
+
+// What the cells of a BIFF8 workbook's sheets refer to, read from the records before its sheets
+// (the workbook globals).
+struct XlsWorkbook {
+  SharedStrings strings;
+  CellStyles styles;
+  DateSystem dates = DateSystem::k1900;
+  // Where the first worksheet's records begin in the stream; nothing when there is no worksheet.
+  std::optional<std::uint32_t> firstSheet;
+};
+
+// Throws WorkbookError (password-protected, not BIFF8, broken records), or WorkStopped.
+XlsWorkbook readXlsWorkbook(std::string_view stream, const std::stop_token& stop);
+
+}  // namespace tavrel::tabular
