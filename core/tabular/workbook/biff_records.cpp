@@ -40,7 +40,8 @@ std::optional<BiffRecord> BiffRecords::next() {
 }
 
 std::optional<std::string_view> BiffRecords::nextContinue() {
-  if (stream_.size() - at_ < kRecordHeaderBytes || biffU16(stream_, at_) != biff::kContinue) return std::nullopt;
+  if (stream_.size() - at_ < kRecordHeaderBytes || biffU16(stream_, at_) != biff::kContinue)
+    return std::nullopt;
   return next()->body;
 }
 

@@ -69,7 +69,8 @@ class CompoundFile {
   std::optional<std::string> stream(std::string_view name) const {
     const std::string directory = followChain(fat_, u32At(file_, 0x30), std::nullopt, sectorBytes_,
                                               [this](std::uint32_t at) { return sector(at); });
-    if (directory.size() < kEntryBytes || static_cast<std::uint8_t>(directory[66]) != kRootEntry) unreadable();
+    if (directory.size() < kEntryBytes || static_cast<std::uint8_t>(directory[66]) != kRootEntry)
+      unreadable();
     for (std::size_t at = kEntryBytes; at + kEntryBytes <= directory.size(); at += kEntryBytes) {
       const std::string_view entry = std::string_view(directory).substr(at, kEntryBytes);
       if (static_cast<std::uint8_t>(entry[66]) != kStreamEntry || !named(entry, name)) continue;
@@ -100,13 +101,14 @@ class CompoundFile {
     for (std::size_t i = 0; i < kHeaderFatSectors && listed.size() < fatSectors; ++i)
       listed.push_back(u32At(file_, 0x4C + 4 * i));
     const std::size_t perDifat = sectorBytes_ / 4 - 1;
-    const std::uint64_t sectorsInFile = file_.size() / sectorBytes_;
-    std::uint64_t difatRead = 0;
+    std::vector<bool> visited(file_.size() / sectorBytes_);
     for (std::uint32_t difat = u32At(file_, 0x44); listed.size() < fatSectors;) {
-      if (++difatRead > sectorsInFile) unreadable();  // a DIFAT chain that loops
+      if (difat >= visited.size() || visited[difat]) unreadable();
+      visited[difat] = true;
       const std::string_view bytes = sector(difat);
       if (bytes.size() < sectorBytes_) unreadable();
-      for (std::size_t i = 0; i < perDifat && listed.size() < fatSectors; ++i) listed.push_back(u32At(bytes, 4 * i));
+      for (std::size_t i = 0; i < perDifat && listed.size() < fatSectors; ++i)
+        listed.push_back(u32At(bytes, 4 * i));
       difat = u32At(bytes, 4 * perDifat);
     }
     fat_.reserve(std::size_t{fatSectors} * (sectorBytes_ / 4));
@@ -124,7 +126,8 @@ class CompoundFile {
     if (miniBytes > file_.size()) unreadable();
     const auto fromFile = [this](std::uint32_t at) { return sector(at); };
     const std::string mini = followChain(fat_, u32At(root, 116), miniBytes, sectorBytes_, fromFile);
-    const std::string miniFatBytes = followChain(fat_, u32At(file_, 0x3C), std::nullopt, sectorBytes_, fromFile);
+    const std::string miniFatBytes =
+        followChain(fat_, u32At(file_, 0x3C), std::nullopt, sectorBytes_, fromFile);
     std::vector<std::uint32_t> miniFat(miniFatBytes.size() / 4);
     for (std::size_t i = 0; i < miniFat.size(); ++i) miniFat[i] = u32At(miniFatBytes, 4 * i);
     return followChain(miniFat, start, size, kMiniSectorBytes, [&mini](std::uint32_t at) {

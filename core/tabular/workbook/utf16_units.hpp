@@ -34,7 +34,8 @@ inline bool isLowSurrogate(std::int32_t unit) {
 
 // The code point of a surrogate pair.
 inline std::uint32_t pairedCodePoint(std::int32_t high, std::int32_t low) {
-  return 0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+  return 0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) +
+         (static_cast<std::uint32_t>(low) - 0xDC00);
 }
 
 }  // namespace tavrel::tabular

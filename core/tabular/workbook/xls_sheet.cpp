@@ -133,9 +133,7 @@ class SheetReader {
     std::uint16_t style;
   };
 
-  static Cell cell(std::string_view body) {
-    return {biffU16(body, 0), biffU16(body, 2), biffU16(body, 4)};
-  }
+  static Cell cell(std::string_view body) { return {biffU16(body, 0), biffU16(body, 2), biffU16(body, 4)}; }
 
   void mulRk(std::string_view body) {
     // row, first column, (style, value) for each column, last column
@@ -224,8 +222,8 @@ class SheetReader {
       if (merges_.size() >= workbook_limits::kMaxMergedRanges) failWorkbook(workbook_messages::kTooLarge);
       const std::uint32_t firstRow = biffU16(body, at), lastRow = biffU16(body, at + 2);
       const std::uint32_t firstColumn = biffU16(body, at + 4), lastColumn = biffU16(body, at + 6);
-      merges_.push_back({std::min(firstRow, lastRow), std::min(firstColumn, lastColumn), std::max(firstRow, lastRow),
-                         std::max(firstColumn, lastColumn)});
+      merges_.push_back({std::min(firstRow, lastRow), std::min(firstColumn, lastColumn),
+                         std::max(firstRow, lastRow), std::max(firstColumn, lastColumn)});
     }
   }
 

@@ -47,7 +47,8 @@ SharedStrings readSharedStrings(std::string_view body, BiffRecords& records) {
   auto text = std::make_shared<std::string>();
   std::vector<SharedStrings::Item> items;
   items.reserve(std::min<std::size_t>(unique, body.size() / kSmallestStringBytes + 1));
-  for (std::uint32_t i = 0; i < unique && !sst.atEnd(); ++i) {
+  for (std::uint32_t i = 0; i < unique; ++i) {
+    if (sst.atEnd()) unreadable();  // fewer strings than counted
     const std::size_t offset = text->size();
     sst.appendString(*text, true);
     if (text->size() > workbook_limits::kMaxTextBytes) failWorkbook(workbook_messages::kTooLarge);
