@@ -67,10 +67,11 @@ inline std::string label(std::uint32_t row, std::uint32_t column, std::uint32_t 
 inline std::string boolErr(std::uint32_t row, std::uint32_t column, std::uint8_t value, bool error) {
   return biffRecord(0x0205, at(row, column, 0) + static_cast<char>(value) + static_cast<char>(error));
 }
-// A formula cell (the formula itself empty) whose stored result is the 8 bytes given.
+// A formula cell whose stored result is the 8 bytes given; `tokens` is the parsed formula.
 inline std::string formula(std::uint32_t row, std::uint32_t column, std::uint32_t style,
-                           std::string_view result) {
-  return biffRecord(0x0006, at(row, column, style) + std::string(result) + le16(0) + le32(0) + le16(0));
+                           std::string_view result, std::string_view tokens = "") {
+  return biffRecord(0x0006, at(row, column, style) + std::string(result) + le16(0) + le32(0) +
+                                le16(static_cast<std::uint32_t>(tokens.size())) + std::string(tokens));
 }
 // The stored result of a formula as a non-number: 0 string (a STRING record follows), 1 boolean,
 // 2 error, 3 empty.
