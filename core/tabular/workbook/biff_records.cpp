@@ -169,4 +169,10 @@ std::string biffString(std::string_view body, std::size_t& at) {
   return out;
 }
 
+std::string_view biffByteString(std::string_view body, std::size_t at, std::size_t countBytes) {
+  const std::size_t count = countBytes == 1 ? biffU8(body, at) : biffU16(body, at);
+  if (body.size() - at - countBytes < count) unreadable();
+  return body.substr(at + countBytes, count);
+}
+
 }  // namespace tavrel::tabular

@@ -72,4 +72,7 @@ class ContinuedRecord {
 // as UTF-8; `at` is left after it.
 std::string biffString(std::string_view body, std::size_t& at);
 
+// The bytes of a BIFF5 string at `at`: a count of `countBytes` (1 or 2), then that many bytes.
+std::string_view biffByteString(std::string_view body, std::size_t at, std::size_t countBytes);
+
 }  // namespace tavrel::tabular

@@ -66,11 +66,18 @@ class CompoundFile {
     readFat();
   }
 
-  std::optional<std::string> stream(std::string_view name) const {
+  std::optional<std::string> stream(std::initializer_list<std::string_view> names) const {
     const std::string directory = followChain(fat_, u32At(file_, 0x30), std::nullopt, sectorBytes_,
                                               [this](std::uint32_t at) { return sector(at); });
     if (directory.size() < kEntryBytes || static_cast<std::uint8_t>(directory[66]) != kRootEntry)
       unreadable();
+    for (const std::string_view name : names)
+      if (auto found = stream(directory, name)) return found;
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<std::string> stream(const std::string& directory, std::string_view name) const {
     for (std::size_t at = kEntryBytes; at + kEntryBytes <= directory.size(); at += kEntryBytes) {
       const std::string_view entry = std::string_view(directory).substr(at, kEntryBytes);
       if (static_cast<std::uint8_t>(entry[66]) != kStreamEntry || !named(entry, name)) continue;
@@ -84,7 +91,6 @@ class CompoundFile {
     return std::nullopt;
   }
 
- private:
   std::string_view sector(std::uint32_t index) const {
     const std::uint64_t offset = (std::uint64_t{index} + 1) * sectorBytes_;
     if (offset >= file_.size()) unreadable();
@@ -162,8 +168,9 @@ class CompoundFile {
 
 }  // namespace
 
-std::optional<std::string> compoundFileStream(std::string_view file, std::string_view name) {
-  return CompoundFile(file).stream(name);
+std::optional<std::string> compoundFileStream(std::string_view file,
+                                              std::initializer_list<std::string_view> names) {
+  return CompoundFile(file).stream(names);
 }
 
 }  // namespace tavrel::tabular

@@ -13,8 +13,8 @@ namespace tavrel::tabular {
 
 WorkbookSheet readXlsFirstSheet(std::string_view bytes, std::stop_token stop) {
   throwIfStopped(stop);
-  // Excel 5 and 95 workbooks hold a "Book" stream instead, in a format not read here.
-  const auto stream = compoundFileStream(bytes, "Workbook");
+  // Excel 5 and 95 call the stream "Book".
+  const auto stream = compoundFileStream(bytes, {"Workbook", "Book"});
   if (!stream) failWorkbook(workbook_messages::kUnreadable);
   const XlsWorkbook workbook = readXlsWorkbook(*stream, stop);
   if (!workbook.firstSheet) return {workbook.strings.text(), {}};

@@ -6,7 +6,7 @@
 
 namespace tavrel::tabular {
 
-// The first worksheet of a BIFF8 (.xls) workbook as rows of the text each cell shows, in the
+// The first worksheet of a BIFF8 or BIFF5 (.xls) workbook as rows of the text each cell shows, in the
 // workbook's number formats, as readXlsxFirstSheet gives them. Every field is read within its
 // record, and every record within the workbook stream. Throws WorkbookError, or WorkStopped
 // once `stop` is requested.

@@ -119,7 +119,7 @@ class SheetReader {
       case record::kRichLabel: {
         const Cell at = cell(body);
         std::size_t offset = kCellHeaderBytes;
-        return formatted(at, biffString(body, offset));
+        return formatted(at, workbook_.biff8 ? biffString(body, offset) : byteText(body, offset));
       }
       case record::kMergedCells:
         return mergedCells(body);
@@ -168,10 +168,18 @@ class SheetReader {
   void formulaString(std::string_view body, BiffRecords& records) {
     if (!pendingString_) return;
     const Cell at = *std::exchange(pendingString_, std::nullopt);
+    if (!workbook_.biff8) return formatted(at, byteText(body, 0));
     ContinuedRecord string(body, records);
     std::string value;
     string.appendString(value, false);
     formatted(at, value);
+  }
+
+  // A BIFF5 text: a 16-bit count of bytes in the workbook's code page.
+  std::string byteText(std::string_view body, std::size_t at) const {
+    std::string text;
+    workbook_.byteText.append(biffByteString(body, at, 2), text);
+    return text;
   }
 
   void sharedString(const Cell& at, std::uint32_t index) {

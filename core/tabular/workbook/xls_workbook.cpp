@@ -20,12 +20,15 @@ constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kDateMode = 0x0022;
 constexpr std::uint16_t kFormat = 0x041E;
+constexpr std::uint16_t kByteFormat = 0x001E;  // BIFF5
+constexpr std::uint16_t kCodePage = 0x0042;
 constexpr std::uint16_t kExtendedFormat = 0x00E0;
 constexpr std::uint16_t kSharedStrings = 0x00FC;
 constexpr std::uint16_t kSheet = 0x0085;
 }  // namespace record
 
 constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kBiff5 = 0x0500;
 constexpr std::uint16_t kGlobalsSubstream = 0x0005;
 constexpr std::uint8_t kWorksheet = 0x00;
 constexpr std::size_t kStopCheckRecords = 4096;
@@ -62,10 +65,11 @@ SharedStrings readSharedStrings(std::string_view body, BiffRecords& records) {
 XlsWorkbook readXlsWorkbook(std::string_view stream, const std::stop_token& stop) {
   BiffRecords records(stream, 0);
   const auto bof = records.next();
-  if (!bof || bof->type != record::kBof || biffU16(bof->body, 0) != kBiff8 ||
-      biffU16(bof->body, 2) != kGlobalsSubstream)
-    unreadable();
+  if (!bof || bof->type != record::kBof || biffU16(bof->body, 2) != kGlobalsSubstream) unreadable();
   XlsWorkbook workbook;
+  const std::uint16_t version = biffU16(bof->body, 0);
+  if (version != kBiff8 && version != kBiff5) unreadable();
+  workbook.biff8 = version == kBiff8;
   std::vector<int> formatIds;
   std::vector<std::pair<int, std::string>> customCodes;
   std::size_t read = 0;
@@ -78,10 +82,19 @@ XlsWorkbook readXlsWorkbook(std::string_view stream, const std::stop_token& stop
       case record::kDateMode:
         workbook.dates = biffU16(body, 0) == 1 ? DateSystem::k1904 : DateSystem::k1900;
         break;
-      case record::kFormat: {
+      case record::kCodePage:
+        if (!workbook.biff8) workbook.byteText = CodePageText(biffU16(body, 0));
+        break;
+      case record::kFormat:
+      case record::kByteFormat: {
         countStyle(customCodes.size());
-        std::size_t at = 2;
-        std::string code = biffString(body, at);
+        std::string code;
+        if (next->type == record::kFormat) {
+          std::size_t at = 2;
+          code = biffString(body, at);
+        } else {
+          workbook.byteText.append(biffByteString(body, 2, 1), code);
+        }
         customCodes.emplace_back(biffU16(body, 0), std::move(code));
         break;
       }

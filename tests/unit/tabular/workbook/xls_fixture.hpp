@@ -82,6 +82,15 @@ inline std::string formulaResult(std::uint8_t kind, std::uint8_t value = 0) {
 inline std::string formulaString(std::string_view latin1) {
   return biffRecord(0x0207, biffString(latin1));
 }
+// BIFF5 texts: a 16-bit count of bytes in the workbook's code page.
+inline std::string byteLabel(std::uint32_t row, std::uint32_t column, std::uint32_t style,
+                             std::string_view bytes) {
+  return biffRecord(
+      0x0204, at(row, column, style) + le16(static_cast<std::uint32_t>(bytes.size())) + std::string(bytes));
+}
+inline std::string byteFormulaString(std::string_view bytes) {
+  return biffRecord(0x0207, le16(static_cast<std::uint32_t>(bytes.size())) + std::string(bytes));
+}
 inline std::string merged(const std::vector<std::vector<std::uint32_t>>& ranges) {
   std::string body = le16(static_cast<std::uint32_t>(ranges.size()));
   for (const auto& range : ranges)  // first row, last row, first column, last column
@@ -205,8 +214,10 @@ inline std::string compoundFileOf(const std::vector<std::pair<std::string, std::
   return out;
 }
 
-// A BIFF8 workbook of one worksheet called "Data" (and a second one, "Other", after it).
+// A BIFF8 workbook (or BIFF5, as Excel 5 and 95 wrote them) of one worksheet called "Data", and a
+// second one, "Other", after it.
 struct XlsFixture {
+  bool biff5 = false;                      // a "Book" stream; formats, sheet names and texts in bytes
   std::vector<std::string> sharedStrings;  // Latin-1, in one SST record (CONTINUE records as needed)
   std::vector<std::pair<std::uint32_t, std::string>> formats;  // FORMAT records: id, code
   std::vector<std::uint32_t> styleFormats = {0};               // XF records: their format ids
@@ -216,19 +227,22 @@ struct XlsFixture {
   bool padToBigStream = false;  // a Workbook stream of at least 4096 bytes, out of the mini stream
 
   std::string stream() const {
-    const auto bof = [](std::uint32_t type) {
-      return biffRecord(0x0809,
-                        le16(0x0600) + le16(type) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(0x0006));
+    const auto bof = [this](std::uint32_t type) {
+      return biff5 ? biffRecord(0x0809, le16(0x0500) + le16(type) + le16(0x0DBB) + le16(0x07CC))
+                   : biffRecord(0x0809, le16(0x0600) + le16(type) + le16(0x0DBB) + le16(0x07CC) + le32(0) +
+                                            le32(0x0006));
     };
     std::string globalsRecords = bof(0x0005) + biffRecord(0x0022, le16(dates1904 ? 1 : 0));
-    for (const auto& [id, code] : formats) globalsRecords += biffRecord(0x041E, le16(id) + biffString(code));
+    for (const auto& [id, code] : formats)
+      globalsRecords += biff5 ? biffRecord(0x001E, le16(id) + static_cast<char>(code.size()) + code)
+                              : biffRecord(0x041E, le16(id) + biffString(code));
     for (const std::uint32_t format : styleFormats)
       globalsRecords += biffRecord(0x00E0, le16(0) + le16(format) + std::string(16, '\0'));
     if (!sharedStrings.empty()) globalsRecords += sharedStringRecords();
     globalsRecords += globals;
-    const auto sheetEntry = [](std::uint32_t offset, std::string_view name) {
-      return biffRecord(
-          0x0085, le32(offset) + '\0' + '\0' + static_cast<char>(name.size()) + '\0' + std::string(name));
+    const auto sheetEntry = [this](std::uint32_t offset, std::string_view name) {
+      return biffRecord(0x0085, le32(offset) + '\0' + '\0' + static_cast<char>(name.size()) +
+                                    (biff5 ? "" : std::string(1, '\0')) + std::string(name));
     };
     const std::size_t entries = sheetEntry(0, "Data").size() + sheetEntry(0, "Other").size();
     const std::string eof = biffRecord(0x000A, "");
@@ -242,10 +256,13 @@ struct XlsFixture {
     return out;
   }
 
-  std::string bytes() const { return compoundFileOf({{"Workbook", stream()}}); }
+  std::string bytes() const { return compoundFileOf({{biff5 ? "Book" : "Workbook", stream()}}); }
 
  private:
-  static std::string biffCellsOther() { return biff_cells::label(0, 0, 0, "second sheet"); }
+  std::string biffCellsOther() const {
+    return biff5 ? biff_cells::byteLabel(0, 0, 0, "second sheet")
+                 : biff_cells::label(0, 0, 0, "second sheet");
+  }
 
   // Strings go on in CONTINUE records at 8224 bytes, as Excel splits them: a string cut inside
   // its characters starts the next record with its flags byte again.

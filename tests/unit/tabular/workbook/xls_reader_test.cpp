@@ -160,6 +160,21 @@ TEST(XlsReader, SharedStringsGoOnAcrossContinueRecords) {
   EXPECT_EQ(rowsOfXls(book.bytes()), (Rows{{"abçd", "hi", "😀"}}));
 }
 
+// Excel 5 and 95 wrote texts as bytes in the workbook's code page, Windows 1252 unless a CODEPAGE
+// record says otherwise.
+TEST(XlsReader, ReadsExcel95WorkbooksInTheirCodePage) {
+  XlsFixture book;
+  book.biff5 = true;
+  book.formats = {{164, "0.00"}};
+  book.styleFormats = {0, 164};
+  book.sheet = cells::byteLabel(0, 0, 0, "\x80 caf\xE9") + cells::number(0, 1, 1, 1.5) +
+               cells::formula(0, 2, 0, cells::formulaResult(0)) + cells::byteFormulaString("\xAB!\xBB");
+  EXPECT_EQ(rowsOfXls(book.bytes()), (Rows{{"€ café", "1.50", "«!»"}}));
+  book.globals = test::biffRecord(0x0042, le16(1251));
+  book.sheet = cells::byteLabel(0, 0, 0, "\xC0\xE1\xE2");
+  EXPECT_EQ(rowsOfXls(book.bytes()), (Rows{{"Абв"}}));
+}
+
 TEST(XlsReader, StopsWhenAsked) {
   std::stop_source stop;
   stop.request_stop();
@@ -245,9 +260,17 @@ TEST(XlsReader, RefusesPasswordProtectedBrokenAndHostileFiles) {
            {"no mini FAT", small([](std::string& b) { patch32(b, 0x3C, 0xFFFFFFFE); }), kUnreadable},
            {"sector size", small([](std::string& b) { b[0x1E] = 20; }), kUnreadable},
            {"no Workbook stream", small([](std::string& b) { b[streamEntry(b)] = 'B'; }), kUnreadable},
-           {"not BIFF8", small([](std::string& b) {
+           {"BIFF5 text longer than its record",
+            [] {
+              XlsFixture book;
+              book.biff5 = true;
+              book.sheet = test::biffRecord(0x0204, cells::at(0, 0, 0) + le16(40) + "short");
+              return book.bytes();
+            }(),
+            kUnreadable},
+           {"neither BIFF8 nor BIFF5", small([](std::string& b) {
               const std::size_t at = b.find(std::string("\x09\x08\x10\x00\x00\x06", 6));
-              b[at + 5] = 0x05;
+              b[at + 5] = 0x04;
             }),
             kUnreadable},
            {"record longer than the stream", withSheet(le16(0x0203) + le16(200) + "short"), kUnreadable},
