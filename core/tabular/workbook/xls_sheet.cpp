@@ -85,7 +85,7 @@ class SheetReader {
       } else if (next->type == record::kEof) {
         if (depth-- == 0) return;
       } else if (depth == 0) {
-        take(*next, records);
+        readRecord(*next, records);
       }
     }
   }
@@ -96,7 +96,7 @@ class SheetReader {
   }
 
  private:
-  void take(const BiffRecord& record, BiffRecords& records) {
+  void readRecord(const BiffRecord& record, BiffRecords& records) {
     const std::string_view body = record.body;
     switch (record.type) {
       case record::kSharedStringCell:

@@ -43,7 +43,7 @@ void countStyle(std::size_t count) {
 }
 
 // The items lie end to end in one text, as the XLSX reader keeps them.
-SharedStrings readSharedStrings(std::string_view body, BiffRecords& records) {
+SharedStrings sharedStringsOf(std::string_view body, BiffRecords& records) {
   ContinuedRecord sst(body, records);
   sst.u32();  // the strings' uses in the workbook
   const std::uint32_t unique = sst.u32();
@@ -103,7 +103,7 @@ XlsWorkbook readXlsWorkbook(std::string_view stream, const std::stop_token& stop
         formatIds.push_back(biffU16(body, 2));
         break;
       case record::kSharedStrings:
-        workbook.strings = readSharedStrings(body, records);
+        workbook.strings = sharedStringsOf(body, records);
         break;
       case record::kSheet:
         if (!workbook.firstSheet && biffU8(body, 5) == kWorksheet) workbook.firstSheet = biffU32(body, 0);
