@@ -20,7 +20,6 @@ constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kDateMode = 0x0022;
 constexpr std::uint16_t kFormat = 0x041E;
-constexpr std::uint16_t kByteFormat = 0x001E;  // BIFF5
 constexpr std::uint16_t kCodePage = 0x0042;
 constexpr std::uint16_t kExtendedFormat = 0x00E0;
 constexpr std::uint16_t kSharedStrings = 0x00FC;
@@ -85,14 +84,13 @@ XlsWorkbook readXlsWorkbook(std::string_view stream, const std::stop_token& stop
       case record::kCodePage:
         if (!workbook.biff8) workbook.byteText = CodePageText(biffU16(body, 0));
         break;
-      case record::kFormat:
-      case record::kByteFormat: {
+      case record::kFormat: {
         countStyle(customCodes.size());
         std::string code;
-        if (next->type == record::kFormat) {
+        if (workbook.biff8) {
           std::size_t at = 2;
           code = biffString(body, at);
-        } else {
+        } else {  // a byte count and bytes
           workbook.byteText.append(biffByteString(body, 2, 1), code);
         }
         customCodes.emplace_back(biffU16(body, 0), std::move(code));

@@ -234,7 +234,7 @@ struct XlsFixture {
     };
     std::string globalsRecords = bof(0x0005) + biffRecord(0x0022, le16(dates1904 ? 1 : 0));
     for (const auto& [id, code] : formats)
-      globalsRecords += biff5 ? biffRecord(0x001E, le16(id) + static_cast<char>(code.size()) + code)
+      globalsRecords += biff5 ? biffRecord(0x041E, le16(id) + static_cast<char>(code.size()) + code)
                               : biffRecord(0x041E, le16(id) + biffString(code));
     for (const std::uint32_t format : styleFormats)
       globalsRecords += biffRecord(0x00E0, le16(0) + le16(format) + std::string(16, '\0'));
