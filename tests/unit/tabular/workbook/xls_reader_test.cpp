@@ -145,19 +145,20 @@ TEST(XlsReader, SharedStringsGoOnAcrossContinueRecords) {
 
   // A string whose characters switch from one byte to two at a record boundary, then one with
   // rich-text runs and phonetic data that run on into the next record, then a pair of UTF-16
-  // surrogates cut by a boundary.
+  // surrogates cut by a boundary, then a string that starts a record (no flags byte before it).
   book.sharedStrings.clear();
   const std::string sst =
-      test::biffRecord(0x00FC, le32(3) + le32(3) + le16(4) + '\0' + "ab" +  // "ab" of "abçd"
-                                   "");
+      test::biffRecord(0x00FC, le32(4) + le32(4) + le16(4) + '\0' + "ab");  // "ab" of "abçd"
   const std::string continued =
       test::biffRecord(0x003C, std::string("\x01", 1) + le16(0xE7) + le16('d') +  // "çd" in two bytes
                                    le16(2) + '\x0C' + le16(1) + le32(3) + "hi" + le32(0)) +  // runs, phonetic
       test::biffRecord(0x003C, std::string("ph!") + le16(2) + '\x01' + le16(0xD83D)) +
-      test::biffRecord(0x003C, std::string("\x01", 1) + le16(0xDE00));
+      test::biffRecord(0x003C, std::string("\x01", 1) + le16(0xDE00)) +
+      test::biffRecord(0x003C, le16(3) + '\0' + "end");
   book.globals = sst + continued;
-  book.sheet = cells::shared(0, 0, 0, 0) + cells::shared(0, 1, 0, 1) + cells::shared(0, 2, 0, 2);
-  EXPECT_EQ(rowsOfXls(book.bytes()), (Rows{{"abçd", "hi", "😀"}}));
+  book.sheet = cells::shared(0, 0, 0, 0) + cells::shared(0, 1, 0, 1) + cells::shared(0, 2, 0, 2) +
+               cells::shared(0, 3, 0, 3);
+  EXPECT_EQ(rowsOfXls(book.bytes()), (Rows{{"abçd", "hi", "😀", "end"}}));
 }
 
 // Excel 5 and 95 wrote texts as bytes in the workbook's code page, Windows 1252 unless a CODEPAGE
@@ -209,6 +210,10 @@ TEST(XlsReader, RefusesPasswordProtectedBrokenAndHostileFiles) {
   withPassword.globals = test::biffRecord(0x002F, le16(1) + std::string(52, '\0'));
   XlsFixture manyStrings;
   manyStrings.globals = test::biffRecord(0x00FC, le32(1) + le32(0xFFFFFFFF) + le16(1) + '\0' + "z");
+  XlsFixture cutString;  // characters counted past the record, and no CONTINUE after it
+  cutString.globals = test::biffRecord(0x00FC, le32(1) + le32(1) + le16(10) + '\0' + "abc");
+  XlsFixture cutRuns;  // formatting runs counted past the strings' records
+  cutRuns.globals = test::biffRecord(0x00FC, le32(1) + le32(1) + le16(1) + '\x08' + le16(0xFFFF) + "a");
   XlsFixture halfCharacter;
   halfCharacter.globals =
       test::biffRecord(0x00FC, le32(1) + le32(1) + le16(2) + '\x01' + std::string("a\0b", 3));
@@ -288,6 +293,8 @@ TEST(XlsReader, RefusesPasswordProtectedBrokenAndHostileFiles) {
            {"shared string out of the table", withSheet(cells::shared(0, 0, 0, 7)), kUnreadable},
            {"more strings counted than held", manyStrings.bytes(), kUnreadable},
            {"half a two-byte character", halfCharacter.bytes(), kUnreadable},
+           {"string cut short", cutString.bytes(), kUnreadable},
+           {"formatting runs cut short", cutRuns.bytes(), kUnreadable},
            {"column past the grid", withSheet(cells::label(0, 20000, 0, "far")), kUnreadable},
            {"merged ranges counted past the record",
             withSheet(test::biffRecord(0x00E5, le16(5000) + le32(0))), kUnreadable},
