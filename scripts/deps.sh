@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git clang-format clang lld libclang-rt-14-dev
   libboost1.81-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev
   libsecret-1-dev libnotify-dev libgtk-4-dev libwebkitgtk-6.0-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libzip-dev libexpat1-dev libfreexl-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libzip-dev libexpat1-dev
   libicu-dev libbrotli-dev brotli libgtest-dev libgmock-dev libbenchmark-dev
   chromium chromium-driver webkit2gtk-driver xvfb xauth dbus dbus-x11 gnome-keyring
   libsecret-tools xdotool openssl ca-certificates curl python3

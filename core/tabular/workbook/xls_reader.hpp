@@ -6,10 +6,10 @@
 
 namespace tavrel::tabular {
 
-// The first worksheet of a BIFF (.xls) workbook as rows of texts, read with FreeXL, which
-// gives values but not the cells' number formats: numbers show as General, dates as
-// m/d/yyyy, date-times as m/d/yyyy h:mm and times as h:mm:ss. Throws WorkbookError, or
-// WorkStopped once `stop` is requested (the child is killed at once).
+// The first worksheet of a BIFF8 or BIFF5 (.xls) workbook as rows of the text each cell shows, in the
+// workbook's number formats, as readXlsxFirstSheet gives them. Every field is read within its
+// record, and every record within the workbook stream. Throws WorkbookError, or WorkStopped
+// once `stop` is requested.
 WorkbookSheet readXlsFirstSheet(std::string_view bytes, std::stop_token stop = {});
 
 }  // namespace tavrel::tabular

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/tabular/workbook/hex_digit.hpp"
+#include "core/tabular/workbook/utf16_units.hpp"
 
 namespace tavrel::tabular {
 
@@ -18,31 +19,6 @@ std::int32_t escapedUnit(std::string_view text, std::size_t at) {
     unit = unit * 16 + digit;
   }
   return unit;
-}
-
-void appendUtf8(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool isHighSurrogate(std::int32_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(std::int32_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 }  // namespace
@@ -83,9 +59,7 @@ std::string decodeEscapedCharacters(std::string text) {
     if (isHighSurrogate(unit)) {
       const std::int32_t low = escapedUnit(text, i);
       if (isLowSurrogate(low)) {
-        appendUtf8(0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                       (static_cast<std::uint32_t>(low) - 0xDC00),
-                   out);
+        appendUtf8(pairedCodePoint(unit, low), out);
         i += 7;
         continue;
       }
