@@ -3,6 +3,13 @@ add_library(tavrel_options INTERFACE)
 # g++ 12 warns on designated initialisers that leave members to their defaults, the idiom of
 # option structs here.
 target_compile_options(tavrel_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# Our programs export nothing: no library or plug-in calls into them. Hidden symbols stay out of
+# their dynamic symbol tables, so the loader has less to search at start, and the libraries'
+# own calls to inline libstdc++ functions never bind to the programs' copies (under the
+# sanitizers JavaScriptCore's would then be checked against types it does not know, a vptr
+# report in JSC::VM::~VM). Only the libraries a program calls are loaded with it.
+target_compile_options(tavrel_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+target_link_options(tavrel_options INTERFACE -Wl,--as-needed)
 if(TAVREL_WERROR)
   target_compile_options(tavrel_options INTERFACE -Werror)
 endif()
