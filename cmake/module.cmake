@@ -3,13 +3,18 @@ add_library(tavrel_options INTERFACE)
 # g++ 12 warns on designated initialisers that leave members to their defaults, the idiom of
 # option structs here.
 target_compile_options(tavrel_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
-# Our programs export nothing: no library or plug-in calls into them. Hidden symbols stay out of
-# their dynamic symbol tables, so the loader has less to search at start, and the libraries'
-# own calls to inline libstdc++ functions never bind to the programs' copies (under the
-# sanitizers JavaScriptCore's would then be checked against types it does not know, a vptr
-# report in JSC::VM::~VM). Only the libraries a program calls are loaded with it.
-target_compile_options(tavrel_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+# Only the libraries a program calls are loaded with it.
 target_link_options(tavrel_options INTERFACE -Wl,--as-needed)
+
+# The code of the programs we ship (the modules, the sandbox and the three programs) exports
+# nothing: no library or plug-in calls into it. Hidden symbols stay out of the programs' dynamic
+# symbol tables, and the libraries' own calls to inline libstdc++ functions never bind to the
+# programs' copies (under the sanitizers JavaScriptCore's would then be checked against types it
+# does not know, a vptr report in JSC::VM::~VM). Test programs keep their own code visible: with
+# it hidden, LeakSanitizer reports as leaked the atom strings of the JavaScriptCore context that
+# unit_shell keeps for the whole run.
+add_library(tavrel_hidden_symbols INTERFACE)
+target_compile_options(tavrel_hidden_symbols INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
 if(TAVREL_WERROR)
   target_compile_options(tavrel_options INTERFACE -Werror)
 endif()
@@ -26,7 +31,7 @@ function(tavrel_module)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${M_NAME} STATIC ${_sources})
   target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${M_NAME} PUBLIC tavrel_options ${M_DEPS})
+  target_link_libraries(${M_NAME} PUBLIC tavrel_options ${M_DEPS} PRIVATE tavrel_hidden_symbols)
 endfunction()
 
 # tavrel_unit_tests(NAME <name> DEPS <targets...>): one GoogleTest program of every .cpp in the
