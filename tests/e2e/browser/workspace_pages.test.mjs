@@ -13,6 +13,7 @@ import {
   root,
   sandboxControl,
   signInToChat,
+  slicesMatchTheView,
   startServices,
   waitMs,
 } from "./services.mjs";
@@ -229,3 +230,5 @@ test("the Knowledge page's loading, empty and failure states say so", async () =
     });
   assert.deepEqual(errors, []);
 });
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

@@ -6,9 +6,9 @@ import { type RowKeyActions, useRowKeys } from "./useRowKeys";
 import styles from "./RowList.module.css";
 
 /** Rows drawn beyond each edge of the scrolled view, so that a row the keyboard moves to is there. */
-const overscan = 10;
-/** Rows drawn before the first row has been measured. */
-const firstCount = 40;
+const overscan = 5;
+/** Rows drawn before the first row has been measured: a screenful of the smallest rows. */
+const firstCount = 24;
 
 interface Drawn {
   first: number;
@@ -34,12 +34,17 @@ export function RowList<Row>(props: {
   const list = useRef<HTMLUListElement>(null);
   const [drawn, setDrawn] = useState<Drawn>({ first: 0, count: firstCount, stride: 0 });
   const total = props.rows.length;
+  const totalNow = useRef(total);
+  totalNow.current = total;
 
+  // Measured once drawn and on each scroll or resize, never when only the rows change: the list's
+  // geometry stays, and a measure would force a layout of the page on every keystroke of a filter.
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;
     const scroller = scrollParentOf(element);
     const measure = () => {
+      const total = totalNow.current;
       const items = element.children;
       if (items.length === 0) return;
       const top = items[0]!.getBoundingClientRect();
@@ -67,7 +72,7 @@ export function RowList<Row>(props: {
       target.removeEventListener("scroll", measure);
       resized.disconnect();
     };
-  }, [total]);
+  }, []);
 
   const first = Math.max(0, Math.min(drawn.first, total - 1));
   const end = Math.min(total, first + drawn.count);
