@@ -2,6 +2,7 @@ import "./viewDom";
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { RowList } from "../src/ui/RowList";
+import type { RowKeyActions } from "../src/ui/useRowKeys";
 import { mount, press } from "./viewDom";
 
 const rowHeight = 50;
@@ -22,7 +23,7 @@ Object.assign(HTMLElementClass.prototype, {
   },
 });
 
-function drawList(actions?: { F2?: (id: string) => void; Delete?: (id: string) => void }) {
+function drawList(actions: RowKeyActions = {}) {
   return mount(
     <div data-scroller="" style={{ overflowY: "auto" }}>
       <RowList label="Things" rows={rows} rowKey={(row) => row.id} keys={actions}>
