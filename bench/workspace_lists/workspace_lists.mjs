@@ -1,6 +1,7 @@
 // The view's work on the long lists of the workspace pages, web host mode in Chromium: History
-// with 2,000 conversations and Data with 1,000 sources. Two figures per page, each over several
-// runs (median, minimum, maximum):
+// with 2,000 conversations and Data with 1,000 sources, and the AI Feed with 50 insights (first
+// draw only, budget 16 ms: it has no filter). Two figures per list page, each over several runs
+// (median, minimum, maximum):
 //  - first draw: the view's work once the list's state arrives: the task that takes the message
 //    (parse, store, render) and the frame that draws it (style, layout, paint), each timed inside
 //    the page from its start to the next task; budget 50 ms;
@@ -48,12 +49,32 @@ const integrations = Array.from({ length: 1000 }, (_, i) => {
   };
 });
 
+const insights = Array.from({ length: 50 }, (_, i) => ({
+  id: `bench-insight-${i + 1}`,
+  fingerprint: `bench-${i + 1}`,
+  title: `Finding ${i + 1}: ${["refunds", "stock", "churn", "orders"][i % 4]} changed in the ${["North", "South"][i % 2]}`,
+  description: `Line one of finding ${i + 1}\nLine two with the figures 48 against 23`,
+  severity: ["high", "medium", "low"][i % 3],
+  status: ["new", "in_review"][i % 2], // all open: the feed opens on its Open tab
+  source_label: "Orders",
+  last_detected_at: new Date(Date.UTC(2026, 11, 1) - i * 3600000).toISOString(),
+  occurrence_count: 1 + (i % 4),
+  recommended_actions: "Check the reviews\nCompare shipping delays",
+  evidence_json: JSON.stringify({ whyGenerated: "Week-over-week change above 50%" }),
+  verification_link: "/data-sources",
+}));
+
+// How to count the rows a page's list holds, drawn or not: a long list draws those in view and
+// gives the whole count as each row's aria-setsize; the feed's cards are counted.
+const rowsOfList = (label) => ({ selector: `ul[aria-label='${label}'] > li`, setSize: true });
+
 const pages = [
   {
     name: "History",
     route: "#/sessions",
     rows: 2000,
     list: "Conversations",
+    count: rowsOfList("Conversations"),
     filterLabel: "Search conversations",
     narrowingKey: "7",
     script: () => ({
@@ -67,6 +88,7 @@ const pages = [
     route: "#/data",
     rows: 1000,
     list: "Data sources",
+    count: rowsOfList("Data sources"),
     filterLabel: "Search sources",
     narrowingKey: "7",
     script: () => ({
@@ -75,6 +97,18 @@ const pages = [
       responses: [
         { status: 200, delayMs: answerDelayMs, body: { documents: [{ setting_value: integrations }] } },
       ],
+    }),
+  },
+  {
+    name: "AI Feed",
+    route: "#/feed",
+    rows: 50,
+    count: { selector: "main article", setSize: false },
+    firstDrawBudget: 16,
+    script: () => ({
+      path: "/api/ai/insights",
+      method: "GET",
+      responses: [{ status: 200, delayMs: answerDelayMs, body: { data: insights } }],
     }),
   },
 ];
@@ -106,7 +140,7 @@ try {
         super(...args);
         this.addEventListener("message", (message) => {
           const head = typeof message.data === "string" ? message.data.slice(0, 80) : "";
-          if (!/"slice":"page\.(history|data)"/.test(head)) return;
+          if (!/"slice":"page\.(history|data|insights)"/.test(head)) return;
           const start = performance.now();
           afterThisTask((end) => {
             const record = { task: end - start, frame: 0 };
@@ -138,28 +172,32 @@ try {
     const { metrics } = await cdp.send("Performance.getMetrics");
     return metrics.find((metric) => metric.name === "TaskDuration").value * 1000;
   };
-  // The number of rows the list holds, drawn or not (a long list draws those in view).
-  const listed = (label) =>
+  // The number of rows the page's list holds.
+  const listed = (count) =>
     page.evaluate(
-      (label) => Number(document.querySelector(`ul[aria-label='${label}'] > li`)?.getAttribute("aria-setsize") ?? 0),
-      label,
+      ({ selector, setSize }) =>
+        setSize
+          ? Number(document.querySelector(selector)?.getAttribute("aria-setsize") ?? 0)
+          : document.querySelectorAll(selector).length,
+      count,
     );
   // Resolves, with its time, after the frame in which the list holds at least `atLeast` rows, or
   // other than `not` rows, has been drawn.
-  const drawn = (label, { atLeast, not }) =>
+  const drawn = (count, { atLeast, not }) =>
     page.evaluate(
-      ([label, atLeast, not]) =>
+      ([{ selector, setSize }, atLeast, not]) =>
         new Promise((done) => {
           const look = () => {
-            const item = document.querySelector(`ul[aria-label='${label}'] > li`);
-            const rows = Number(item?.getAttribute("aria-setsize") ?? 0);
+            const rows = setSize
+              ? Number(document.querySelector(selector)?.getAttribute("aria-setsize") ?? 0)
+              : document.querySelectorAll(selector).length;
             if (atLeast !== null ? rows >= atLeast : rows !== not)
               requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0));
             else requestAnimationFrame(look);
           };
           look();
         }),
-      [label, atLeast ?? null, not ?? null],
+      [count, atLeast ?? null, not ?? null],
     );
   const settled = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
 
@@ -181,11 +219,12 @@ try {
       await viewWork();
       const before = await mainThreadMs();
       // History also lists the demo workspace's own few conversations.
-      await drawn(list.list, { atLeast: list.rows });
+      await drawn(list.count, { atLeast: list.rows });
       firstDraw.all.push((await mainThreadMs()) - before);
       await settled();
       firstDraw.view.push(await viewWork());
 
+      if (!list.filterLabel) continue;
       const box = page.getByLabel(list.filterLabel);
       await box.focus();
       for (const [key, into] of [
@@ -193,14 +232,14 @@ try {
         ["Backspace", widening],
       ]) {
         await settled();
-        const rowsBefore = await listed(list.list);
+        const rowsBefore = await listed(list.count);
         await page.evaluate(() =>
           document.addEventListener("keydown", () => (window.__keyAt = performance.now()), { once: true, capture: true }),
         );
         await viewWork();
         const start = await mainThreadMs();
         await page.keyboard.press(key);
-        const shownAt = await drawn(list.list, { not: rowsBefore });
+        const shownAt = await drawn(list.count, { not: rowsBefore });
         into.all.push((await mainThreadMs()) - start);
         into.delay.push(shownAt - (await page.evaluate(() => window.__keyAt)));
         await settled();
@@ -213,7 +252,8 @@ try {
       console.log(`  ${what}, all main thread:  ${spread(figures.all)}`);
       if (figures.delay) console.log(`  ${what}, key → frame:      ${spread(figures.delay)}`);
     };
-    report("first draw", firstDraw, 50);
+    report("first draw", firstDraw, list.firstDrawBudget ?? 50);
+    if (!list.filterLabel) continue;
     report(`key "${list.narrowingKey}" narrowing`, narrowing, 8);
     report("Backspace widening", widening, 8);
   }
