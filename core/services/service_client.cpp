@@ -1,5 +1,7 @@
 #include "core/services/service_client.hpp"
 
+#include <boost/asio/this_coro.hpp>
+
 #include "core/services/account_service.hpp"
 #include "core/services/failure_text.hpp"
 #include "core/services/request_timeouts.hpp"
@@ -30,6 +32,10 @@ Task<HttpHeaders> ServiceClient::getAuthHeader(bool force) {
     else
       tokenFailure_.reset();
   }
+  // A cancelled task ends here instead of going on without a credential: its caller may belong to
+  // a page that is already gone.
+  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none)
+    throw boost::system::system_error(asio::error::operation_aborted);
   co_return HttpHeaders{};
 }
 

@@ -121,6 +121,22 @@ TEST_F(HistoryPageTest, AFailedLoadKeepsTheRowsAndOnlyTheNextLoadClearsTheError)
   EXPECT_TRUE(shown()["error"].is_null());
 }
 
+// Left while its load waits for a token: the load ends with the page, touching nothing of it and
+// sending nothing for it; the next page's load is the only one that lists.
+TEST_F(HistoryPageTest, APageLeftWhileItsLoadWaitsForATokenEndsThatLoad) {
+  app->api().clearAuthCache();
+  sandbox->script("/v1/account/jwts", "POST",
+                  json::array({{{"status", 201}, {"delayMs", 300}, {"body", {{"jwt", "late"}}}}}));
+  const int listedBefore = sandbox->requestCount(kListPath);
+  auto left = std::make_unique<HistoryPage>(view());
+  waitFor([&] { return sandbox->requestCount("/v1/account/jwts") > 0; });
+  left.reset();
+  runReady(io);
+  HistoryPage next(view());
+  settle();
+  EXPECT_EQ(sandbox->requestCount(kListPath), listedBefore + 1);
+}
+
 TEST_F(HistoryPageTest, RenamingSendsTheTrimmedNameAndBlanksSendNothing) {
   const auto id = seedConversation("Before");
   HistoryPage page(view());
