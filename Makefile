@@ -3,8 +3,12 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DEV_BUILD := build/dev
 RELEASE_BUILD := build/release
+# make fuzz: seconds per target, processes per target, and (optional) executions per target.
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+FUZZ_RUNS ?=
 
-.PHONY: deps build release run test unit format
+.PHONY: deps build release run test unit format fuzz
 
 deps:
 	bash scripts/deps.sh
@@ -24,6 +28,9 @@ run: build
 
 test: build
 	bash scripts/test.sh $(DEV_BUILD)
+
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_RUNS=$(FUZZ_RUNS) JOBS=$(JOBS) bash scripts/fuzz.sh --grow
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
