@@ -3,8 +3,12 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DEV_BUILD := build/dev
 RELEASE_BUILD := build/release
+# make fuzz: seconds per target, processes per target, and (optional) executions per target.
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+FUZZ_RUNS ?=
 
-.PHONY: deps build pedantic release package run test package-test unit format
+.PHONY: deps build pedantic release package run test package-test unit format fuzz
 
 deps:
 	bash scripts/deps.sh
@@ -39,6 +43,9 @@ test: build pedantic
 # minute, so not part of `make test`).
 package-test: build
 	ctest --test-dir $(DEV_BUILD) -L package --output-on-failure
+
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_RUNS=$(FUZZ_RUNS) JOBS=$(JOBS) bash scripts/fuzz.sh --grow
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

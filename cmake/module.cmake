@@ -31,6 +31,12 @@ if(TAVREL_SANITIZE)
                                                   -fno-sanitize-recover=undefined)
   target_link_options(tavrel_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(TAVREL_FUZZ)
+  # Coverage feedback from the libraries under test, not only from each fuzz target's own file;
+  # the standard library's bounds and precondition checks make more faults fail where they occur.
+  target_compile_options(tavrel_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_compile_definitions(tavrel_options INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
 
 # tavrel_module(NAME <name> DEPS <targets...>): a static library of every .cpp in the calling
 # folder (not its subfolders, which are modules of their own).

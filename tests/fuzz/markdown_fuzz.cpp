@@ -1,22 +1,26 @@
-// Renders arbitrary Markdown whole and as a stream of appends: both must give the same HTML.
+// Renders arbitrary Markdown as a stream of appends and whole: after every append both must give
+// the same HTML. Each \x01 byte of the input ends an append and is not part of the text, so the
+// fuzzer chooses where the stream is cut, and how often.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "core/markdown/incremental_markdown_renderer.hpp"
 #include "core/markdown/markdown_html.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  std::size_t step = data[0] % 16 + 1;  // the first byte picks the size of the appends
-  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string text;
   tavrel::IncrementalMarkdownRenderer renderer;
-  for (std::size_t n = 0;; n = std::min(n + step, text.size())) {
-    auto prefix = text.substr(0, n);
-    renderer.update(prefix);
-    if (renderer.html() != tavrel::renderMarkdown(prefix)) std::abort();
-    if (n == text.size()) return 0;
+  for (std::size_t start = 0; start <= input.size();) {
+    const std::size_t end = std::min(input.find('\x01', start), input.size());
+    text += input.substr(start, end - start);
+    renderer.update(text);
+    if (renderer.html() != tavrel::renderMarkdown(text)) std::abort();
+    start = end + 1;
   }
+  return 0;
 }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.starts_with("PK") || input.starts_with("\xD0\xCF\x11\xE0")) {
     bytes = input;
   } else {
-    tavrel::test::XlsxFixture fixture;
+    tavrel::test::XlsxFixture fixture{.stored = true};
     fixture.extraParts["xl/worksheets/sheet1.xml"] = nextPart(input);
     fixture.extraParts["xl/styles.xml"] = nextPart(input);
     fixture.extraParts["xl/sharedStrings.xml"] = nextPart(input);

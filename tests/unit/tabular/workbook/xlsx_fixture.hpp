@@ -18,6 +18,8 @@ struct XlsxFixture {
   std::string afterSheetData;
   std::string workbookPr;
   std::map<std::string, std::string> extraParts;
+  // Parts stored, not compressed: cheaper to build where many workbooks are made.
+  bool stored = false;
 
   std::string bytes() const;
 };
@@ -79,7 +81,7 @@ inline std::string XlsxFixture::bytes() const {
       {"xl/styles.xml", "<styleSheet " + ns + ">" + styles + "</styleSheet>"},
   };
   for (const auto& [name, content] : extraParts) parts[name] = content;
-  return zipOf(parts);
+  return zipOf(parts, stored);
 }
 
 }  // namespace tavrel::test
