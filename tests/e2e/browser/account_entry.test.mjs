@@ -200,7 +200,10 @@ test("a narrow window shows the header and the drawer", async () => {
 
   const menu = page.getByRole("button", { name: "Open navigation" });
   await menu.waitFor();
-  await page.getByRole("link", { name: "AI Feed" }).first().waitFor();
+  // The bell leads to the feed; its name counts the unread insights once the watcher has polled.
+  const bell = page.getByRole("banner").locator("a[href='#/feed']");
+  await bell.waitFor();
+  assert.match(await bell.getAttribute("aria-label"), /^(AI Feed|\d+ unread insights)$/);
   await page.getByRole("banner").locator("a[target=_blank]").waitFor();
   assert.equal(await page.locator("#sidebar").isVisible(), false);
   await page.screenshot({ path: join(artifacts, "narrow-header-375x800.png") });
