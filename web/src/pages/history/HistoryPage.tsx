@@ -153,7 +153,7 @@ function RowText({ row }: { row: HistoryRow }) {
         {row.badge && (
           <span
             class={styles.badge}
-            style={{ background: row.badge.background, color: row.badge.text, borderColor: row.badge.border }}
+            style={{ "--badge-background": row.badge.background, "--badge-text": row.badge.text, "--badge-border": row.badge.border }}
           >
             {row.badge.label}
           </span>
