@@ -78,7 +78,7 @@ async function settled() {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
-test("the sign-in page is drawn dark and passes the contrast checks", () =>
+test("the sign-in page passes the accessibility checks in dark", () =>
   step("sign-in", async () => {
     await page.goto(`${services.entry}#/auth`);
     await page.getByLabel("Email").waitFor();
