@@ -1,6 +1,7 @@
 // The view in the system's dark colour scheme: tavrel-agent --serve on a sandbox, driven through
 // Chromium with the scheme emulated. The page follows the scheme live, and every sidebar page
-// (and the sign-in page) passes the accessibility checks, colour contrast among them, in dark.
+// (and the sign-in page) passes the accessibility checks, colour contrast among them, in dark,
+// as do the usage meter's levels and the chat's notice.
 // Screenshots are kept in tests/e2e/artifacts/browser.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
@@ -11,6 +12,7 @@ import {
   buildDir,
   launchBrowser,
   root,
+  sandboxControl,
   signInToChat,
   slicesMatchTheView,
   startServices,
@@ -123,6 +125,37 @@ test("every sidebar page passes the accessibility checks in dark", () =>
       await page.screenshot({ path: join(artifacts, `dark-${name}-1100x800.png`) });
       await assertAccessible(page, `the ${link} page in dark`);
     }
+    assert.deepEqual(errors, []);
+  }));
+
+test("every level of the usage meter and the chat's notice are readable in dark", () =>
+  step("levels", async () => {
+    // On the chat, whose reload asks for the usage from the meter alone (the Settings page asks too).
+    await page.locator("nav a", { hasText: /^New Chat/ }).click();
+    await page.waitForFunction(() => window.location.hash === "#/");
+    for (const [level, percentage, throttled] of [
+      ["warning", 75, false],
+      ["critical", 92, false],
+      ["exceeded", 100, true],
+    ]) {
+      // Every read of the usage answers this level until the next one, whichever window asks.
+      const record = { tokensUsed: percentage * 1000, tokenLimit: 100000, percentage, throttled, accountType: "free" };
+      await sandboxControl(services, "reset", {});
+      await sandboxControl(services, "script", {
+        path: "/api/ai/usage",
+        method: "GET",
+        responses: Array.from({ length: 5 }, () => ({ status: 200, body: record })),
+      });
+      await page.reload();
+      await page.locator(`[role=group][data-level=${level}]`).waitFor();
+      await page.screenshot({ path: join(artifacts, `dark-meter-${level}-1100x800.png`) });
+      await assertAccessible(page, `the ${level} meter in dark`);
+    }
+    await page.evaluate(() => {
+      window.location.hash = "#/c/no-such-conversation";
+    });
+    await page.locator(".chat-notice").waitFor();
+    await assertAccessible(page, "the chat's notice in dark");
     assert.deepEqual(errors, []);
   }));
 
