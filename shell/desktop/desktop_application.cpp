@@ -120,9 +120,12 @@ int DesktopApplication::run(const char* programName) {
   return g_application_run(G_APPLICATION(application_), 1, argv);
 }
 
-void DesktopApplication::onStartup(GtkApplication* application, gpointer) {
+void DesktopApplication::onStartup(GtkApplication* application, gpointer self) {
   installMenu(application);
   gtk_window_set_default_icon_name(kApplicationId);
+  auto* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  static_cast<DesktopApplication*>(self)->colorScheme_.emplace(bus);
+  if (bus) g_object_unref(bus);
 }
 
 void DesktopApplication::onActivate(GtkApplication* application, gpointer self) {
@@ -192,6 +195,7 @@ WebKitWebView* DesktopApplication::createView() {
 
 void DesktopApplication::openMainWindow() {
   view_ = createView();
+  SystemColorScheme::paintBehindPage(view_);
   auto* window = gtk_application_window_new(application_);
   window_ = GTK_WINDOW(window);
   gtk_widget_set_name(window, "main");

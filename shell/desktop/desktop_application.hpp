@@ -3,18 +3,20 @@
 #include <webkit/webkit.h>
 
 #include <array>
+#include <optional>
 
 #include "shell/common/asset_table.hpp"
 #include "shell/desktop/asset_scheme.hpp"
 #include "shell/desktop/core_link.hpp"
 #include "shell/desktop/desktop_channel.hpp"
+#include "shell/desktop/system_color_scheme.hpp"
 
 namespace tavrel {
 
 // The GTK application org.tavrelbi.agent and its one window "main": a web view on the app's
 // own scheme showing the entry page, that never navigates elsewhere and opens outward links
 // with the system's handler. With automation allowed (--automation), the window is made when
-// a WebDriver session asks for it.
+// a WebDriver session asks for it. Window and page follow the system's colour scheme.
 class DesktopApplication {
  public:
   DesktopApplication(const AssetTable& assets, std::string policy, CoreLink core, DesktopChannel& channel,
@@ -49,6 +51,7 @@ class DesktopApplication {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::array<guint, 2> signalSources_{};
+  std::optional<SystemColorScheme> colorScheme_;  // from startup on, once GTK has its settings
 };
 
 }  // namespace tavrel

@@ -1,6 +1,6 @@
 // The desktop's platform services against a real GTK display (Xvfb) and a private session bus:
 // dialogs answered as a user would, the clipboard read back, notifications received by a small
-// notification server on the bus.
+// notification server on the bus, the colour scheme told by a small settings portal there.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "shell/desktop/linux_desktop_services.hpp"
+#include "shell/desktop/system_color_scheme.hpp"
 #include "tests/e2e/desktop/notification_server.hpp"
+#include "tests/e2e/desktop/settings_portal.hpp"
 
 namespace tavrel {
 namespace {
@@ -185,6 +187,64 @@ TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
   server.click(1);
   for (int turn = 0; turn < 200 && !clicked; ++turn) g_main_context_iteration(nullptr, TRUE);
   EXPECT_TRUE(clicked);
+}
+
+bool gtkPrefersDark() {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
+// Runs the GTK loop until `done` holds, for at most five seconds; a tick wakes the loop to look.
+void iterateUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const guint tick = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+}
+
+// Whether the view shows a dark background behind its page.
+bool paintedDark(WebKitWebView* view) {
+  GdkRGBA colour;
+  webkit_web_view_get_background_color(view, &colour);
+  return colour.red + colour.green + colour.blue < 0.6F;
+}
+
+TEST(SystemColorSchemeTest, ThePortalsSchemeLeadsGtkAndTheViewLive) {
+  gtk_init();
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  auto* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+  SystemColorScheme::paintBehindPage(view);
+  EXPECT_FALSE(paintedDark(view));
+  {
+    test::SettingsPortal portal(1);
+    ASSERT_TRUE(portal.owned());
+    SystemColorScheme scheme(bus);
+    EXPECT_TRUE(gtkPrefersDark());
+    EXPECT_TRUE(paintedDark(view));
+    // The user switches: light, dark, then no preference, where GTK's own setting (light) stands.
+    for (const auto& [value, dark] :
+         std::vector<std::pair<std::uint32_t, bool>>{{2, false}, {1, true}, {0, false}}) {
+      portal.change(value);
+      iterateUntil([&] { return gtkPrefersDark() == dark; });
+      EXPECT_EQ(gtkPrefersDark(), dark) << "scheme " << value;
+      EXPECT_EQ(paintedDark(view), dark) << "scheme " << value;
+    }
+  }
+  // Without the portal GTK's settings decide, and the view still follows them.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  {
+    SystemColorScheme scheme(bus);
+    EXPECT_TRUE(gtkPrefersDark());
+    EXPECT_TRUE(paintedDark(view));
+  }
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  EXPECT_FALSE(paintedDark(view));
+  g_object_unref(view);
+  g_object_unref(bus);
 }
 
 }  // namespace

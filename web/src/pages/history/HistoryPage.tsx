@@ -130,7 +130,7 @@ function RowText({ row }: { row: HistoryRow }) {
         {row.badge && (
           <span
             class={`${rowParts.badge} ${styles.badge}`}
-            style={{ background: row.badge.background, color: row.badge.text, borderColor: row.badge.border }}
+            style={{ "--badge-background": row.badge.background, "--badge-text": row.badge.text, "--badge-border": row.badge.border }}
           >
             {row.badge.label}
           </span>
