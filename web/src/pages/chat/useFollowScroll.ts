@@ -32,8 +32,22 @@ export function useFollowScroll(): FollowScroll {
     element.scrollTop = element.scrollHeight - element.clientHeight;
     lastTop.current = element.scrollTop;
   };
+  // Whether the reader has left the end: moved up from where the view last was, and not still
+  // within reach of the end (content that shrank moves the view up by itself, to the end).
+  const readerLeft = (element: HTMLDivElement) =>
+    element.scrollTop < lastTop.current - 1 &&
+    element.scrollHeight - element.scrollTop - element.clientHeight > atBottomPx;
   const follow = useCallback(() => {
-    if (following.current) toEnd();
+    const element = scroller.current;
+    if (!element || !following.current) return;
+    // A move the reader made since the view's last one counts even before its scroll event arrives.
+    if (readerLeft(element)) {
+      following.current = false;
+      lastTop.current = element.scrollTop;
+      setBehind(true);
+      return;
+    }
+    toEnd();
   }, []);
   const jumpToLatest = useCallback(() => {
     following.current = true;
@@ -43,11 +57,10 @@ export function useFollowScroll(): FollowScroll {
   const onScroll = useCallback(() => {
     const element = scroller.current;
     if (!element) return;
-    // The scroll event of our own move arrives a frame late, when the answer may have grown again:
-    // the view is then short of the end without the reader having moved it.
+    // The scroll event of the view's own move arrives a frame late, when the answer may have grown
+    // again: the view is then short of the end without the reader having moved it.
     const atBottom = element.scrollHeight - element.scrollTop - element.clientHeight <= atBottomPx;
-    const movedUp = element.scrollTop < lastTop.current - 1;
-    following.current = atBottom || (following.current && !movedUp);
+    following.current = atBottom || (following.current && !readerLeft(element));
     lastTop.current = element.scrollTop;
     if (following.current) toEnd();
     setBehind(!following.current);
