@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/chat/files/staged_file.hpp"
+#include "core/chat/staging/staged_reading.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
@@ -16,10 +16,11 @@ std::string summariseFilesQuestion(const std::vector<ViewFile>& files, std::stri
 void handOffToChat(PageContext& context, std::vector<ViewFile> files, const std::string& question,
                    std::string_view intent) {
   auto& handOff = context.fileHandOff();
+  // Read from now on, while the chat opens.
   for (auto& file : files)
-    handOff.push_back(StagedFile{.name = std::move(file.name),
-                                 .mimeType = std::move(file.type),
-                                 .content = std::make_shared<const std::string>(std::move(file.bytes))});
+    handOff.push_back(stageFile(std::move(file.name), std::move(file.type),
+                                std::make_shared<const std::string>(std::move(file.bytes)), context.workers(),
+                                context.executor()));
   auto path = "/?q=" + percentEncode(question);
   if (!intent.empty()) path += "&intent=" + percentEncode(intent);
   context.navigate(path);

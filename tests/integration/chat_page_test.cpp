@@ -5,6 +5,7 @@
 
 #include "core/app/window.hpp"
 #include "core/chat/conversation_cache.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/services/data_source_listing.hpp"
 #include "core/services/integrations_config.hpp"
 #include "core/services/setting_documents.hpp"
@@ -912,7 +913,7 @@ struct ChatWindowTest : ChatFixture {
   bool importWaitingOnTheRateLimit(const std::string& name) {
     std::string rows = "id,name\n";
     for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-    app->fileHandOff() = {StagedFile{name, "text/csv", std::make_shared<const std::string>(rows)}};
+    app->fileHandOff() = {stageFileReadNow(name, "text/csv", std::make_shared<const std::string>(rows))};
     from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
     from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
     if (!shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); })) return false;
@@ -993,7 +994,7 @@ TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDr
   const auto chat = [&]() -> json& { return end.slices["page.chat"]; };
   std::string rows = "id,name\n";
   for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-  app->fileHandOff() = {StagedFile{"kept.csv", "text/csv", std::make_shared<const std::string>(rows)}};
+  app->fileHandOff() = {stageFileReadNow("kept.csv", "text/csv", std::make_shared<const std::string>(rows))};
   from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
   from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
   ASSERT_TRUE(shown([&] {

@@ -6,10 +6,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <random>
 
-#include "core/chat/import/background_profiler.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
+#include "core/chat/staging/staged_reading.hpp"
 #include "core/platform/release_later.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 
@@ -17,6 +17,7 @@ namespace tavrel {
 namespace {
 
 constexpr std::size_t kDetectedFields = 10;
+constexpr const char* kUnreadable = "Could not read this file";
 
 struct CardFile {
   std::uint64_t id = 0;
@@ -77,20 +78,19 @@ struct ImportChoiceCard::State {
       : context(context),
         changed(std::move(changed)),
         cards(context.windowTasks()),
-        random(std::random_device{}()),
-        profiler(context.executor()) {}
+        random(std::random_device{}()) {}
 
   void notify() const {
     if (attached && changed) changed();
   }
   bool isCurrent(const PageTasks::Ticket& card) const { return attached && open && card.current(); }
+  // The profiles of the files' readings go to the card they were made for.
   void apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
-             std::vector<ProfileOutcome> outcomes);
-  // The files of a closed or replaced card are no longer profiled.
+             const std::vector<StagedFile>& read);
+  // A closed or replaced card no longer waits for its files' readings.
   void reset() {
-    profiler.stop();
     open = false;
-    cards.restart();
+    cards.cancel();
     files.clear();
     question.clear();
     analytics = knowledge = feed = busy = false;
@@ -108,7 +108,7 @@ struct ImportChoiceCard::State {
   std::function<void()> changed;
   bool attached = true;  // false once the card is gone
   bool open = false;
-  PageTasks cards;  // only its tickets: a replaced or closed card ignores late results
+  PageTasks cards;  // the wait for the files' readings; a replaced or closed card ignores late results
   std::uint64_t nextFileId = 0;
   std::vector<CardFile> files;
   std::string question;
@@ -121,18 +121,19 @@ struct ImportChoiceCard::State {
   std::shared_ptr<asio::cancellation_signal> stop;  // of the running import
   bool stopRequested = false;                       // the user cancelled it
   std::mt19937_64 random;
-  BackgroundProfiler profiler;
 };
 
 void ImportChoiceCard::State::apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
-                                    std::vector<ProfileOutcome> outcomes) {
+                                    const std::vector<StagedFile>& read) {
   if (!isCurrent(card)) return;
-  for (std::size_t i = 0; i < ids.size() && i < outcomes.size(); ++i) {
+  for (std::size_t i = 0; i < ids.size() && i < read.size(); ++i) {
     const auto it =
         std::find_if(files.begin(), files.end(), [&](const CardFile& f) { return f.id == ids[i]; });
     if (it == files.end()) continue;  // removed meanwhile
-    it->profile = std::move(outcomes[i].profile);
-    it->error = std::move(outcomes[i].error);
+    const auto* reading = readingOf(read[i]);
+    if (!reading) continue;  // not a spreadsheet
+    it->profile = reading->profile;
+    if (!reading->read()) it->error = reading->error.empty() ? kUnreadable : reading->error;
   }
   const bool profiled = anyProfile(files);
   analytics = analytics && profiled;
@@ -145,7 +146,7 @@ ImportChoiceCard::ImportChoiceCard(PageContext& context, std::function<void()> c
 
 ImportChoiceCard::~ImportChoiceCard() {
   state_->attached = false;
-  state_->profiler.stop();
+  state_->cards.cancel();
   state_->stopImport();
 }
 
@@ -173,10 +174,13 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
     ids.push_back(state.nextFileId++);
     state.files.push_back(CardFile{.id = ids.back(), .file = file});
   }
-  state.profiler.profile(std::move(files), [&state, card = state.cards.ticket(),
-                                            ids = std::move(ids)](std::vector<ProfileOutcome> outcomes) {
-    state.apply(card, ids, std::move(outcomes));
-  });
+  state.cards.spawn(awaitProfiles(state_, state.cards.ticket(), std::move(ids), std::move(files)));
+}
+
+Task<void> ImportChoiceCard::awaitProfiles(std::weak_ptr<State> owner, PageTasks::Ticket card,
+                                           std::vector<std::uint64_t> ids, std::vector<StagedFile> files) {
+  co_await awaitReadings(files);
+  if (const auto state = owner.lock()) state->apply(card, ids, files);
 }
 
 void ImportChoiceCard::close() {

@@ -46,6 +46,7 @@ ChatPage::ChatPage(PageContext& context, const Route& route)
       openTasks_(context.windowTasks()),
       chatTasks_(context.windowTasks()),
       gateTasks_(context.windowTasks()),
+      readTasks_(context.windowTasks()),
       importCard_(context,
                   [this, ticket = tasks_.ticket()] {
                     if (ticket.current()) publishPage();
@@ -148,7 +149,8 @@ Task<void> ChatPage::loadMessages(PageTasks::Ticket ticket, std::string id) {
 }
 
 void ChatPage::sendQuestionAfterLoad() {
-  if (auto question = std::exchange(questionAfterLoad_, std::nullopt)) spawnSend({.text = std::move(*question)});
+  if (auto question = std::exchange(questionAfterLoad_, std::nullopt))
+    spawnSend({.text = std::move(*question)});
 }
 
 Task<void> ChatPage::loadPreferences(PageTasks::Ticket ticket) {
@@ -222,7 +224,9 @@ void ChatPage::stop() {
     call_.cancel();
     onCallFailed("", "ABORTED");
   } else if (evaluating_) {
-    // The decision gate's answer is no longer awaited; the composer keeps the words.
+    // The files' readings and the decision gate's answer are no longer awaited; the composer
+    // keeps the words and the files.
+    readTasks_.cancel();
     gateTasks_.restart();
     evaluating_ = false;
     clearSendStart();
@@ -232,6 +236,7 @@ void ChatPage::stop() {
 
 void ChatPage::startNewChat() {
   chatTasks_.restart();  // what the old chat still reports does not go into the new one
+  readTasks_.cancel();
   gateTasks_.restart();
   evaluating_ = false;
   // The stopped call of the old chat reports nothing into the new one.
