@@ -3,7 +3,11 @@
 namespace tavrel::test {
 
 HeldWorkers::~HeldWorkers() {
-  running_.clear();  // joins
+  join();
+}
+
+void HeldWorkers::join() {
+  running_.clear();  // a jthread joins as it goes
 }
 
 void HeldWorkers::run(std::function<void()> work) {

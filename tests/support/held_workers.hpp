@@ -21,6 +21,8 @@ class HeldWorkers final : public WorkerThreads {
   std::size_t given() const;
   // Starts the work held so far.
   void release();
+  // Waits until the work released so far has ended.
+  void join();
 
  private:
   mutable std::mutex mutex_;
