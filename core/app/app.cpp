@@ -15,10 +15,6 @@ App::App(asio::io_context& io, Config config, CredentialStore& credentials, Cloc
       pool_(kWorkerThreads),
       workers_(workers ? workers : &pool_) {}
 
-App::~App() {
-  fileHandOff_.clear();
-}
-
 LocalStorage& App::localStorage() {
   // Opened late, so that a process that never reads it (a test, the account check) leaves no file.
   if (!localStorage_)

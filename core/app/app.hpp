@@ -7,7 +7,7 @@
 #include "core/app/config.hpp"
 #include "core/app/session_services.hpp"
 #include "core/chat/conversation_cache.hpp"
-#include "core/chat/files/staged_file.hpp"
+#include "core/page/page_context.hpp"
 #include "core/page/signal.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/credential_store.hpp"
@@ -29,10 +29,6 @@ class App {
   App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock,
       std::filesystem::path localStorageFile = {}, HttpTransport* coreHttp = nullptr,
       WorkerThreads* workers = nullptr);
-  // The handed-off files' readings are asked to stop before the pool waits for them.
-  ~App();
-  App(const App&) = delete;
-  App& operator=(const App&) = delete;
 
   // Staged files are read two at a time; a large workbook's sheet is parsed on threads of its own.
   static constexpr std::size_t kWorkerThreads = 2;
@@ -59,7 +55,7 @@ class App {
   LocalStorage& localStorage();
   ConversationCache& conversationCache();
   // Files a page hands to the chat just before it moves there (in memory only, never stored).
-  std::vector<StagedFile>& fileHandOff() { return fileHandOff_; }
+  std::vector<ViewFile>& fileHandOff() { return fileHandOff_; }
   // Raised after the feed wrote its read map; every window's insight watcher hears it.
   Signal& insightsRead() { return insightsRead_; }
 
@@ -75,7 +71,7 @@ class App {
   std::filesystem::path localStorageFile_;
   std::unique_ptr<LocalStorage> localStorage_;
   std::unique_ptr<ConversationCache> conversationCache_;
-  std::vector<StagedFile> fileHandOff_;
+  std::vector<ViewFile> fileHandOff_;
   Signal insightsRead_;
   // Last, so that it goes first: the work under way ends before what it posts to is gone.
   WorkerPool pool_;

@@ -87,13 +87,13 @@ TEST_F(StagedReadingTest, AStagedFileIsReadOnceForTheGateTheCardTheImportAndItsQ
   EXPECT_EQ(workers.given(), 1u);
 }
 
-// Files handed over by another page are read from the moment they are handed over; the card
-// waits for them without holding up the core.
+// Files handed over by another page are read once the chat stages them; the card waits for them
+// without holding up the core.
 TEST_F(StagedReadingTest, HandedOffFilesAreReadOnceWhileTheCardWaits) {
   auto file = csvFile("kept.csv");
   handOffToChat(*view, {std::move(file)}, "Summarise kept.csv", "data");
-  ASSERT_EQ(workers.given(), 1u);
   follow();
+  ASSERT_EQ(workers.given(), 1u);
   ASSERT_TRUE(state()["cards"]["importChoice"].is_object());
   runReady(io);
   EXPECT_EQ(state()["cards"]["importChoice"]["files"][0]["detail"], "document");  // not read yet
