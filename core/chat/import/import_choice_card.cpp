@@ -6,10 +6,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <random>
 
+#include "core/chat/files/file_reading.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
-#include "core/chat/staging/staged_reading.hpp"
 #include "core/platform/release_later.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 
@@ -20,7 +20,6 @@ constexpr std::size_t kDetectedFields = 10;
 constexpr const char* kUnreadable = "Could not read this file";
 
 struct CardFile {
-  std::uint64_t id = 0;
   StagedFile file;
   std::optional<tabular::FileProfile> profile;
   std::optional<std::string> error;
@@ -85,12 +84,11 @@ struct ImportChoiceCard::State {
   }
   bool isCurrent(const PageTasks::Ticket& card) const { return attached && open && card.current(); }
   // The profiles of the files' readings go to the card they were made for.
-  void apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
-             const std::vector<StagedFile>& read);
-  // A closed or replaced card no longer waits for its files' readings.
+  void apply(const PageTasks::Ticket& card);
+  // A closed or replaced card ignores its files' readings.
   void reset() {
     open = false;
-    cards.cancel();
+    cards.restart();
     files.clear();
     question.clear();
     analytics = knowledge = feed = busy = false;
@@ -108,8 +106,7 @@ struct ImportChoiceCard::State {
   std::function<void()> changed;
   bool attached = true;  // false once the card is gone
   bool open = false;
-  PageTasks cards;  // the wait for the files' readings; a replaced or closed card ignores late results
-  std::uint64_t nextFileId = 0;
+  PageTasks cards;  // only its tickets: a replaced or closed card ignores late results
   std::vector<CardFile> files;
   std::string question;
   bool analytics = false;
@@ -123,17 +120,13 @@ struct ImportChoiceCard::State {
   std::mt19937_64 random;
 };
 
-void ImportChoiceCard::State::apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
-                                    const std::vector<StagedFile>& read) {
+void ImportChoiceCard::State::apply(const PageTasks::Ticket& card) {
   if (!isCurrent(card)) return;
-  for (std::size_t i = 0; i < ids.size() && i < read.size(); ++i) {
-    const auto it =
-        std::find_if(files.begin(), files.end(), [&](const CardFile& f) { return f.id == ids[i]; });
-    if (it == files.end()) continue;  // removed meanwhile
-    const auto* reading = readingOf(read[i]);
+  for (auto& entry : files) {
+    const auto* reading = readingOf(entry.file);
     if (!reading) continue;  // not a spreadsheet
-    it->profile = reading->profile;
-    if (!reading->read()) it->error = reading->error.empty() ? kUnreadable : reading->error;
+    entry.profile = reading->profile;
+    if (!reading->read()) entry.error = reading->error.empty() ? kUnreadable : reading->error;
   }
   const bool profiled = anyProfile(files);
   analytics = analytics && profiled;
@@ -146,7 +139,6 @@ ImportChoiceCard::ImportChoiceCard(PageContext& context, std::function<void()> c
 
 ImportChoiceCard::~ImportChoiceCard() {
   state_->attached = false;
-  state_->cards.cancel();
   state_->stopImport();
 }
 
@@ -169,18 +161,21 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
   state.question = std::move(question);
   state.analytics = !knowledgeIntent && spreadsheet;
   state.knowledge = knowledgeIntent || !spreadsheet;
-  std::vector<std::uint64_t> ids;
-  for (auto& file : files) {
-    ids.push_back(state.nextFileId++);
-    state.files.push_back(CardFile{.id = ids.back(), .file = file});
-  }
-  state.cards.spawn(awaitProfiles(state_, state.cards.ticket(), std::move(ids), std::move(files)));
-}
-
-Task<void> ImportChoiceCard::awaitProfiles(std::weak_ptr<State> owner, PageTasks::Ticket card,
-                                           std::vector<std::uint64_t> ids, std::vector<StagedFile> files) {
-  co_await awaitReadings(files);
-  if (const auto state = owner.lock()) state->apply(card, ids, files);
+  for (auto& file : files) state.files.push_back(CardFile{.file = file});
+  // The profiles come in the turn the last reading ends (a later turn when all have), before
+  // anything the view asked meanwhile; the waiting callbacks hold neither the card nor a file.
+  const auto apply = [owner = std::weak_ptr(state_), card = state.cards.ticket()] {
+    if (const auto held = owner.lock()) held->apply(card);
+  };
+  const auto unread = std::make_shared<std::size_t>(0);
+  for (const auto& file : files)
+    if (file.reading && !file.reading->result()) ++*unread;
+  if (*unread == 0) return state.cards.post(apply);
+  for (const auto& file : files)
+    if (file.reading && !file.reading->result())
+      file.reading->whenRead([unread, apply] {
+        if (--*unread == 0) apply();
+      });
 }
 
 void ImportChoiceCard::close() {

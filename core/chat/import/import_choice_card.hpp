@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,10 +26,11 @@ struct ImportResult {
   std::string question;  // the card's question, "" for none
 };
 
-// The import-choice card of the chat: at most one open at a time. It shows its files' profiles as
-// their readings end (each read once, when it was staged), keeps the three choices, and imports the files as
-// data sources and/or AI Knowledge. `changed` runs whenever the card's view state changed on its own
-// (profiles arrived, import progress), so that the chat publishes it.
+// The import-choice card of the chat: at most one open at a time. It shows its files' profiles
+// once their readings ended (each file is read once, as it is staged), keeps the three choices,
+// and imports the files as data sources and/or AI Knowledge. `changed` runs whenever the card's
+// view state changed on its own (profiles arrived, import progress), so that the chat publishes
+// it.
 class ImportChoiceCard {
  public:
   ImportChoiceCard(PageContext& context, std::function<void()> changed);
@@ -66,8 +66,6 @@ class ImportChoiceCard {
 
  private:
   struct State;
-  static Task<void> awaitProfiles(std::weak_ptr<State> owner, PageTasks::Ticket card,
-                                  std::vector<std::uint64_t> ids, std::vector<StagedFile> files);
   // Shared with a running import, which may outlive the card (its answers were on their way).
   std::shared_ptr<State> state_;
 };
