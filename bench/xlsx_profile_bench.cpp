@@ -3,10 +3,14 @@
 // chat does for an attached workbook. The latter is compared with the floor (the file read once)
 // and with the `xlsx` package (SheetJS) and the same profile in Node.js, on the same file, in the
 // same run. Budget: at most 1.5 s and at least 5× faster than JavaScript; peak at most 3× the file.
+// Also the time the core thread is held up when the workbook is staged and sent: once while it read
+// the file there (twice: for the descriptor, then for the attachment context), now while it only
+// starts the one reading on a worker and then describes and summarises that reading's result.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -18,8 +22,14 @@
 #include "bench/file_profile_comparison.hpp"
 #include "bench/node_anchor.hpp"
 #include "bench/recording_reporter.hpp"
+#include "core/app/app.hpp"
+#include "core/chat/files/attachment_context.hpp"
+#include "core/chat/files/attachment_descriptor.hpp"
 #include "core/chat/files/attachment_summary.hpp"
+#include "core/chat/files/dataset_domain.hpp"
 #include "core/chat/files/staged_file.hpp"
+#include "core/chat/staging/staged_reading.hpp"
+#include "core/platform/worker_threads.hpp"
 #include "core/tabular/profile/file_profile.hpp"
 #include "core/tabular/workbook/workbook_reader.hpp"
 #include "tests/unit/tabular/workbook/xlsx_fixture.hpp"
@@ -240,6 +250,50 @@ void BM_ProfileXlsxFile(benchmark::State& state) {
   state.counters["peak_extra_MiB"] = profilePeakMiB;
 }
 BENCHMARK(BM_ProfileXlsxFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The core thread's part of staging the workbook and sending it, as it was: the descriptor read
+// the file (readTabularFile), the attachment context read and profiled it again.
+void BM_CoreThreadSendReadingThere(benchmark::State& state) {
+  const tavrel::StagedFile& file = workbookFile();
+  for (auto _ : state) {
+    const auto contents = tavrel::tabular::readTabularFile(file.name, file.content);
+    benchmark::DoNotOptimize(tavrel::classifyDatasetDomain(contents.headers()));
+    profileWithSummary(file);
+  }
+  setFileCounters(state, file);
+}
+BENCHMARK(BM_CoreThreadSendReadingThere)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The same now: staging starts the one reading on a worker, the core thread waits for nothing
+// (the wait is off the clock: the loop is free meanwhile) and then builds the descriptor and the
+// context from the reading. `reading_ms` is how long the worker took.
+void BM_CoreThreadSendReadOnWorker(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const tavrel::StagedFile& file = workbookFile();
+  tavrel::asio::io_context io;
+  const auto guard = tavrel::asio::make_work_guard(io);
+  tavrel::WorkerPool workers(tavrel::App::kWorkerThreads);
+  double readingMs = 0;
+  for (auto _ : state) {
+    const auto staging = Clock::now();
+    const auto staged = tavrel::stageFile(file.name, file.mimeType, file.content, workers, io.get_executor());
+    auto core = Clock::now() - staging;
+    while (!tavrel::readingsDone({staged})) io.run_one();
+    readingMs = std::chrono::duration<double, std::milli>(Clock::now() - staging).count();
+    const auto sending = Clock::now();
+    benchmark::DoNotOptimize(tavrel::describeAttachments({staged}));
+    benchmark::DoNotOptimize(tavrel::buildAttachmentContext({staged}, false, "en-US"));
+    core += Clock::now() - sending;
+    state.SetIterationTime(std::chrono::duration<double>(core).count());
+  }
+  setFileCounters(state, file);
+  state.counters["reading_ms"] = readingMs;
+}
+BENCHMARK(BM_CoreThreadSendReadOnWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "bench/allocation_meter.hpp"
 #include "core/app/app.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
 #include "tests/support/run_loop.hpp"
@@ -58,12 +59,13 @@ void ImportCsvFile(benchmark::State& state) {
   test::runTask(io, app.account().createEmailPasswordSession(sandbox.demoEmail(), sandbox.demoPassword()));
   std::mt19937_64 random{std::random_device{}()};
   const ImportServices services{app.identity(), app.api(), app.account(), clock, random};
-  const StagedFile file{"orders-2024.csv", "text/csv",
-                        std::make_shared<const std::string>(generateCsv(20u << 20))};
+  const auto bytes = std::make_shared<const std::string>(generateCsv(20u << 20));
 
   std::int64_t peak = 0;
   for (auto _ : state) {
     peak = std::max(peak, bench::peakAllocatedBy([&] {
+                      // The file is read once, as it is staged, and the import takes that reading.
+                      const auto file = stageFileReadNow("orders-2024.csv", "text/csv", bytes);
                       const auto imported =
                           test::runTask(io, importFileAsDataSource(services, file, false, toKnowledge),
                                         std::chrono::minutes(5));
@@ -75,10 +77,10 @@ void ImportCsvFile(benchmark::State& state) {
                       }
                     }));
   }
-  const auto fileMiB = static_cast<double>(file.size()) / (1 << 20);
+  const auto fileMiB = static_cast<double>(bytes->size()) / (1 << 20);
   state.counters["file_MiB"] = fileMiB;
   state.counters["peak_extra_MiB"] = static_cast<double>(peak) / (1 << 20);
-  state.counters["peak_per_file_size"] = static_cast<double>(peak) / static_cast<double>(file.size());
+  state.counters["peak_per_file_size"] = static_cast<double>(peak) / static_cast<double>(bytes->size());
 }
 BENCHMARK(ImportCsvFile)
     ->ArgName("knowledge")

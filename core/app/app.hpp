@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -11,24 +12,31 @@
 #include "core/platform/clock.hpp"
 #include "core/platform/credential_store.hpp"
 #include "core/platform/local_storage.hpp"
+#include "core/platform/worker_threads.hpp"
 #include "core/services/http_service.hpp"
 
 namespace tavrel {
 
 // The process-wide part of the core: configuration, the HTTP service, the credential store, the
-// local storage, the desktop interface's service access and the chat's file hand-off list. Lives
-// on the core's io_context thread.
+// local storage, the desktop interface's service access, the chat's file hand-off list and the
+// worker threads that read staged files. Lives on the core's io_context thread.
 class App {
  public:
   // `localStorageFile` empty: defaultLocalStoragePath(). The store is opened on first use.
   // `coreHttp` null: the App's own HTTP service carries the core's calls (a test gives a
-  // transport of its own to reach the view's fetch without a network).
+  // transport of its own to reach the view's fetch without a network). `workers` null: the App's
+  // own pool of kWorkerThreads (a test gives workers it holds back).
   App(asio::io_context& io, Config config, CredentialStore& credentials, Clock& clock,
-      std::filesystem::path localStorageFile = {}, HttpTransport* coreHttp = nullptr);
+      std::filesystem::path localStorageFile = {}, HttpTransport* coreHttp = nullptr,
+      WorkerThreads* workers = nullptr);
+
+  // Staged files are read two at a time; a large workbook's sheet is parsed on threads of its own.
+  static constexpr std::size_t kWorkerThreads = 2;
 
   asio::io_context& io() { return io_; }
   const Config& config() const { return config_; }
   Clock& clock() { return clock_; }
+  WorkerThreads& workers() { return *workers_; }
   CredentialStore& credentials() { return credentials_; }
   // What carries the core's calls of every interface, before the view's fetch.
   HttpTransport& coreHttp() { return *coreHttp_; }
@@ -65,6 +73,9 @@ class App {
   std::unique_ptr<ConversationCache> conversationCache_;
   std::vector<ViewFile> fileHandOff_;
   Signal insightsRead_;
+  // Last, so that it goes first: the work under way ends before what it posts to is gone.
+  WorkerPool pool_;
+  WorkerThreads* workers_;
 };
 
 }  // namespace tavrel

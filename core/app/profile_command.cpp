@@ -9,6 +9,7 @@
 #include "core/base/json_text.hpp"
 #include "core/chat/files/attachment_descriptor.hpp"
 #include "core/chat/files/attachment_summary.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/tabular/profile/file_profile.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 
@@ -46,8 +47,8 @@ std::optional<StagedFile> stagedFromDisk(const std::string& path, std::string& e
     error = "cannot read the file";
     return std::nullopt;
   }
-  return StagedFile{std::filesystem::path(path).filename().string(), "",
-                    std::make_shared<const std::string>(std::move(bytes))};
+  return stageFileReadNow(std::filesystem::path(path).filename().string(), "",
+                          std::make_shared<const std::string>(std::move(bytes)));
 }
 
 }  // namespace
@@ -75,14 +76,10 @@ int runProfileCommand(const std::vector<std::string>& args, std::ostream& out, s
   for (const auto& path : paths) {
     std::string error;
     const auto file = stagedFromDisk(path, error);
-    std::optional<tabular::FileProfile> profile;
-    if (file && tabular::isSpreadsheetName(file->name)) {
-      try {
-        profile = tabular::profileFile(file->name, file->content);
-      } catch (const tabular::TabularReadError& e) {
-        error = *e.what() ? e.what() : "Could not read this file";
-      }
-    }
+    const FileReading* reading = file ? readingOf(*file) : nullptr;
+    if (reading && !reading->read())
+      error = reading->error.empty() ? "Could not read this file" : reading->error;
+    const tabular::FileProfile* profile = reading && reading->read() ? &*reading->profile : nullptr;
     if (!error.empty()) {
       err << "tavrel-agent profile: " << path << ": " << error << "\n";
       status = 1;

@@ -77,6 +77,7 @@ class Window final : public PageContext {
   asio::any_io_executor executor() override { return app_.io().get_executor(); }
   PageTasks& windowTasks() override { return tasks_; }
   Clock& clock() override { return app_.clock(); }
+  WorkerThreads& workers() override { return app_.workers(); }
   AccountService& account() override { return services_->account; }
   ServiceClient& api() override { return services_->api; }
   IdentityLookup& identity() override { return services_->identity; }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/base/number_text.hpp"
+#include "core/chat/staging/staged_reading.hpp"
 
 namespace tavrel {
 
@@ -14,7 +15,8 @@ std::string fileSizeText(std::uint64_t bytes) {
   return fixedNumberText(static_cast<double>(bytes) / (kKilo * kKilo), 1) + " MB";
 }
 
-std::optional<std::string> stageFiles(std::vector<StagedFile>& staged, std::vector<ViewFile> incoming) {
+std::optional<std::string> stageFiles(std::vector<StagedFile>& staged, std::vector<ViewFile> incoming,
+                                      WorkerThreads& workers, const asio::any_io_executor& core) {
   std::string refused;
   for (auto& file : incoming) {
     if (std::max(file.size, file.bytes.size()) > kStagedFileLimit) {
@@ -26,8 +28,8 @@ std::optional<std::string> stageFiles(std::vector<StagedFile>& staged, std::vect
       return other.name == file.name && other.size() == size;
     });
     if (known) continue;
-    staged.push_back({std::move(file.name), std::move(file.type),
-                      std::make_shared<const std::string>(std::move(file.bytes))});
+    staged.push_back(stageFile(std::move(file.name), std::move(file.type),
+                               std::make_shared<const std::string>(std::move(file.bytes)), workers, core));
   }
   if (refused.empty()) return std::nullopt;
   return refused;

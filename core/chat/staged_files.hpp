@@ -7,6 +7,7 @@
 
 #include "core/chat/files/staged_file.hpp"
 #include "core/page/page_context.hpp"
+#include "core/platform/worker_threads.hpp"
 
 namespace tavrel {
 
@@ -18,7 +19,9 @@ std::string fileSizeText(std::uint64_t bytes);
 
 // stageFiles: appends the files the view handed over to `staged`, leaving out any whose name
 // and size equal those of a file already staged. Files above the limit are refused; the notice
-// names them ("{name} is larger than 20 MB", joined by ", "), none when all were taken.
-std::optional<std::string> stageFiles(std::vector<StagedFile>& staged, std::vector<ViewFile> incoming);
+// names them ("{name} is larger than 20 MB", joined by ", "), none when all were taken. Each
+// spreadsheet taken starts its reading on `workers` (stageFile).
+std::optional<std::string> stageFiles(std::vector<StagedFile>& staged, std::vector<ViewFile> incoming,
+                                      WorkerThreads& workers, const asio::any_io_executor& core);
 
 }  // namespace tavrel

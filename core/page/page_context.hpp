@@ -12,6 +12,7 @@
 #include "core/platform/asio.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/desktop_services.hpp"
+#include "core/platform/worker_threads.hpp"
 #include "core/services/account_service.hpp"
 #include "core/services/identity_lookup.hpp"
 #include "core/services/service_client.hpp"
@@ -62,6 +63,8 @@ class PageContext {
   // the page (but not the window) runs on them directly.
   virtual PageTasks& windowTasks() = 0;
   virtual Clock& clock() = 0;
+  // The App's worker threads, for work that would hold up the core thread (reading a staged file).
+  virtual WorkerThreads& workers() = 0;
   virtual AccountService& account() = 0;
   virtual ServiceClient& api() = 0;
   virtual IdentityLookup& identity() = 0;

@@ -2,6 +2,8 @@
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
 #include <set>
 
 #include "core/platform/log.hpp"
@@ -110,6 +112,29 @@ void PageTasks::spawn(Task<void> task) {
                          log::warn(std::string("page task failed: ") + e.what());
                        }
                      }));
+}
+
+Task<void> PageTasks::run(Task<void> task) {
+  const auto group = group_;  // the group may go while this waits
+  auto& scope = *group->scope;
+  if (!scope.open) throw boost::system::system_error(asio::error::operation_aborted);
+  auto signal = std::make_shared<asio::cancellation_signal>();
+  group->running.insert(signal);
+  const auto state = co_await asio::this_coro::cancellation_state;
+  auto awaiting = state.slot();
+  if (awaiting.is_connected())
+    awaiting.assign([signal](asio::cancellation_type type) { signal->emit(type); });
+  std::exception_ptr failure;
+  try {
+    co_await asio::co_spawn(scope.executor, std::move(task),
+                            asio::bind_cancellation_slot(signal->slot(), asio::use_awaitable));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (awaiting.is_connected()) awaiting.clear();
+  group->running.erase(signal);
+  releaseLater(scope.executor, std::move(signal));
+  if (failure) std::rethrow_exception(failure);
 }
 
 void PageTasks::post(std::function<void()> action) {

@@ -44,6 +44,10 @@ class PageTasks {
   // Runs `task` on the executor until it ends or is cancelled. A failure that escapes it is
   // logged, never rethrown. Once the window closed, nothing is started.
   void spawn(Task<void> task);
+  // Awaits `task` as one of the group's tasks, for a wait that only a part of a task may be
+  // ended by: cancel() (and the window closing) ends it with operation_aborted, as it ends the
+  // spawned ones; so does the cancellation of the awaiting coroutine.
+  Task<void> run(Task<void> task);
   // Runs `action` on a later turn of the loop, unless the group's tickets went stale meanwhile
   // (so it may capture what the group's owner owns).
   void post(std::function<void()> action);

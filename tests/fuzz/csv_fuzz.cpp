@@ -12,6 +12,7 @@
 #include "core/base/white_space.hpp"
 #include "core/chat/files/attachment_descriptor.hpp"
 #include "core/chat/files/attachment_summary.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/tabular/csv/delimited_text.hpp"
 #include "core/tabular/profile/file_profile.hpp"
 
@@ -84,14 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(rowsOf(tavrel::tabular::parseDelimitedText(text, delimiter)) == referenceParse(text, delimiter));
 
-  const tavrel::StagedFile file{"fuzz.csv", "", std::make_shared<const std::string>(text)};
+  const auto file = tavrel::stageFileReadNow("fuzz.csv", "", std::make_shared<const std::string>(text));
   (void)nlohmann::json(tavrel::describeAttachment(file)).dump();
-  tavrel::tabular::FileProfile profile;
-  try {
-    profile = tavrel::tabular::profileFile(file.name, file.content);
-  } catch (const tavrel::tabular::TabularReadError&) {
-    return 0;  // too wide, or more rows times headers than a profile visits
-  }
+  const auto* reading = tavrel::readingOf(file);
+  // Unread: too wide, or more rows times headers than a profile visits.
+  if (!reading->read()) return 0;
+  const auto& profile = *reading->profile;
   for (const auto& options :
        {tavrel::SummaryOptions{.temporary = true}, tavrel::SummaryOptions{.aiFeed = true}}) {
     const std::string summary = tavrel::buildAttachmentSummary(profile, options);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/chat/files/file_reading.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/integrations_config.hpp"
 
@@ -45,7 +46,7 @@ StagedFile ImportFixture::csvFile(const std::string& name, std::size_t rows) {
   std::string csv = "id,name\n";
   for (std::size_t row = 1; row <= rows; ++row)
     csv += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-  return StagedFile{name, "text/csv", std::make_shared<const std::string>(std::move(csv))};
+  return stageFileReadNow(name, "text/csv", std::make_shared<const std::string>(std::move(csv)));
 }
 
 json ImportFixture::recordsOf(const std::string& integrationId) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/chat/agent_stream.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/chat/import/data_record.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
@@ -36,7 +37,7 @@ StagedFile fixtureFile(const std::string& folder, const std::string& name) {
   std::ifstream in(std::string(TAVREL_FIXTURES_DIR) + "/" + folder + "/" + name, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  return StagedFile{name, "", std::make_shared<const std::string>(std::move(bytes).str())};
+  return stageFileReadNow(name, "", std::make_shared<const std::string>(std::move(bytes).str()));
 }
 
 json rawDataOf(const json& record) {
@@ -122,14 +123,14 @@ TEST_F(ImportTest, TheFileNameGivesTheTypeAndOnlyReadableSpreadsheetsAreImported
     std::string wantError;
   };
   auto noRows = csvFile("header.csv", 0);
-  const auto empty = StagedFile{"empty.csv", "text/csv", std::make_shared<const std::string>("\n \n")};
+  const auto empty = stageFileReadNow("empty.csv", "text/csv", std::make_shared<const std::string>("\n \n"));
   for (const auto& [file, wantType, wantError] : std::initializer_list<Case>{
            {csvFile("Sales.CSV", 2), "csv", ""},
            {fixtureFile("workbook", "basic.xls"), "excel", ""},
            {pdfFile(), "", "Only CSV and Excel files can be imported as data sources."},
            {empty, "", "The file has no header row."},
            {noRows, "", "The file has no data rows."},
-           {StagedFile{"broken.xlsx", "", std::make_shared<const std::string>("zip?")}, "",
+           {stageFileReadNow("broken.xlsx", "", std::make_shared<const std::string>("zip?")), "",
             "Could not read this file"},
        }) {
     SCOPED_TRACE(file.name);

@@ -20,6 +20,7 @@ class PageHarness final : public PageContext {
   asio::any_io_executor executor() override { return app_.io().get_executor(); }
   PageTasks& windowTasks() override { return tasks_; }
   Clock& clock() override { return app_.clock(); }
+  WorkerThreads& workers() override { return app_.workers(); }
   AccountService& account() override { return app_.account(); }
   ServiceClient& api() override { return app_.api(); }
   IdentityLookup& identity() override { return app_.identity(); }

@@ -1,6 +1,7 @@
 #include "core/chat/files/attachment_context.hpp"
 
 #include "core/chat/files/attachment_summary.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 
 namespace tavrel {
@@ -14,15 +15,14 @@ AttachmentContext buildAttachmentContext(const std::vector<StagedFile>& files, b
       result.uploads.push_back(file);
       continue;
     }
-    try {
-      SummaryOptions options{.temporary = true, .fileName = file.name, .locale = std::string(locale)};
-      const std::string summary =
-          buildAttachmentSummary(tabular::profileFile(file.name, file.content), options);
-      if (!summaries.empty()) summaries += "\n\n";
-      summaries += summary;
-    } catch (const tabular::TabularReadError&) {
+    const auto* reading = readingOf(file);
+    if (!reading || !reading->read()) {
       result.uploads.push_back(file);
+      continue;
     }
+    SummaryOptions options{.temporary = true, .fileName = file.name, .locale = std::string(locale)};
+    if (!summaries.empty()) summaries += "\n\n";
+    summaries += buildAttachmentSummary(*reading->profile, options);
   }
   if (!summaries.empty()) result.context = capContextText(std::move(summaries));
   return result;

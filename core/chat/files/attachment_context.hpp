@@ -14,6 +14,7 @@ struct AttachmentContext {
 
 // Spreadsheets travel as temporary summaries (joined by a blank line, cut at 8000 characters);
 // other files, unreadable spreadsheets, and every file when raw upload is allowed, as uploads.
+// The spreadsheets' readings were awaited by the caller (awaitReadings).
 AttachmentContext buildAttachmentContext(const std::vector<StagedFile>& files, bool allowRawUpload,
                                          std::string_view locale = "en-US");
 

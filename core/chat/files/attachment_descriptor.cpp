@@ -2,8 +2,8 @@
 
 #include "core/base/file_names.hpp"
 #include "core/chat/files/dataset_domain.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
-#include "core/tabular/profile/tabular_contents.hpp"
 
 namespace tavrel {
 
@@ -22,15 +22,13 @@ AttachmentDescriptor describeAttachment(const StagedFile& file) {
       .mimeType = file.mimeType.empty() ? "application/octet-stream" : file.mimeType,
       .size = file.size()};
   if (descriptor.kind != "spreadsheet") return descriptor;
-  try {
-    // the facts come from reading alone; the column profiles are not needed here
-    const tabular::TabularContents contents = tabular::readTabularFile(file.name, file.content);
-    descriptor.spreadsheet = SpreadsheetFacts{.rowCount = contents.rowCount(),
-                                              .headers = contents.headers(),
-                                              .domain = classifyDatasetDomain(contents.headers())};
-  } catch (const tabular::TabularReadError&) {
-    // an unreadable spreadsheet is described without its contents
-  }
+  // an unreadable spreadsheet is described without its contents
+  const auto* reading = readingOf(file);
+  if (!reading || !reading->read()) return descriptor;
+  const auto& contents = *reading->contents;
+  descriptor.spreadsheet = SpreadsheetFacts{.rowCount = contents.rowCount(),
+                                            .headers = contents.headers(),
+                                            .domain = classifyDatasetDomain(contents.headers())};
   return descriptor;
 }
 

@@ -29,6 +29,7 @@ struct AttachmentDescriptor {
   std::optional<SpreadsheetFacts> spreadsheet;  // spreadsheets that could be read
 };
 
+// From the file's reading, which the caller awaited (awaitReadings).
 AttachmentDescriptor describeAttachment(const StagedFile& file);
 std::vector<AttachmentDescriptor> describeAttachments(const std::vector<StagedFile>& files);
 

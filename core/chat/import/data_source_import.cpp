@@ -9,13 +9,13 @@
 #include "core/base/json_text.hpp"
 #include "core/chat/import/data_record.hpp"
 #include "core/chat/import/record_creation.hpp"
+#include "core/chat/staging/staged_reading.hpp"
 #include "core/page/attempt.hpp"
 #include "core/platform/iso_time.hpp"
 #include "core/platform/log.hpp"
 #include "core/services/appwrite_query.hpp"
 #include "core/services/unique_id.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
-#include "core/tabular/profile/tabular_contents.hpp"
 
 namespace tavrel {
 
@@ -132,7 +132,10 @@ Task<DataSourceImport> importFileAsDataSource(ImportServices services, StagedFil
   if (account->organisationId.empty())
     throw std::runtime_error("Your workspace is not ready yet. Finish onboarding first.");
 
-  const tabular::TabularContents contents = tabular::readTabularFile(file.name, file.content);
+  // The file was read once, when it was staged; a reading still under way is awaited here.
+  const auto reading = co_await awaitReading(file);
+  if (!reading || !reading->read()) throw tabular::TabularReadError(reading ? reading->error : "");
+  const tabular::TabularContents& contents = *reading->contents;
   if (contents.headers().empty()) throw std::runtime_error("The file has no header row.");
   if (contents.rowCount() == 0) throw std::runtime_error("The file has no data rows.");
 

@@ -6,7 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <random>
 
-#include "core/chat/import/background_profiler.hpp"
+#include "core/chat/files/file_reading.hpp"
 #include "core/chat/import/data_source_import.hpp"
 #include "core/chat/import/import_announcement.hpp"
 #include "core/chat/import/knowledge_upload.hpp"
@@ -17,9 +17,9 @@ namespace tavrel {
 namespace {
 
 constexpr std::size_t kDetectedFields = 10;
+constexpr const char* kUnreadable = "Could not read this file";
 
 struct CardFile {
-  std::uint64_t id = 0;
   StagedFile file;
   std::optional<tabular::FileProfile> profile;
   std::optional<std::string> error;
@@ -77,18 +77,16 @@ struct ImportChoiceCard::State {
       : context(context),
         changed(std::move(changed)),
         cards(context.windowTasks()),
-        random(std::random_device{}()),
-        profiler(context.executor()) {}
+        random(std::random_device{}()) {}
 
   void notify() const {
     if (attached && changed) changed();
   }
   bool isCurrent(const PageTasks::Ticket& card) const { return attached && open && card.current(); }
-  void apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
-             std::vector<ProfileOutcome> outcomes);
-  // The files of a closed or replaced card are no longer profiled.
+  // The profiles of the files' readings go to the card they were made for.
+  void apply(const PageTasks::Ticket& card);
+  // A closed or replaced card ignores its files' readings.
   void reset() {
-    profiler.stop();
     open = false;
     cards.restart();
     files.clear();
@@ -109,7 +107,6 @@ struct ImportChoiceCard::State {
   bool attached = true;  // false once the card is gone
   bool open = false;
   PageTasks cards;  // only its tickets: a replaced or closed card ignores late results
-  std::uint64_t nextFileId = 0;
   std::vector<CardFile> files;
   std::string question;
   bool analytics = false;
@@ -121,18 +118,15 @@ struct ImportChoiceCard::State {
   std::shared_ptr<asio::cancellation_signal> stop;  // of the running import
   bool stopRequested = false;                       // the user cancelled it
   std::mt19937_64 random;
-  BackgroundProfiler profiler;
 };
 
-void ImportChoiceCard::State::apply(const PageTasks::Ticket& card, const std::vector<std::uint64_t>& ids,
-                                    std::vector<ProfileOutcome> outcomes) {
+void ImportChoiceCard::State::apply(const PageTasks::Ticket& card) {
   if (!isCurrent(card)) return;
-  for (std::size_t i = 0; i < ids.size() && i < outcomes.size(); ++i) {
-    const auto it =
-        std::find_if(files.begin(), files.end(), [&](const CardFile& f) { return f.id == ids[i]; });
-    if (it == files.end()) continue;  // removed meanwhile
-    it->profile = std::move(outcomes[i].profile);
-    it->error = std::move(outcomes[i].error);
+  for (auto& entry : files) {
+    const auto* reading = readingOf(entry.file);
+    if (!reading) continue;  // not a spreadsheet
+    entry.profile = reading->profile;
+    if (!reading->read()) entry.error = reading->error.empty() ? kUnreadable : reading->error;
   }
   const bool profiled = anyProfile(files);
   analytics = analytics && profiled;
@@ -145,7 +139,6 @@ ImportChoiceCard::ImportChoiceCard(PageContext& context, std::function<void()> c
 
 ImportChoiceCard::~ImportChoiceCard() {
   state_->attached = false;
-  state_->profiler.stop();
   state_->stopImport();
 }
 
@@ -168,15 +161,21 @@ void ImportChoiceCard::open(std::vector<StagedFile> files, std::string question,
   state.question = std::move(question);
   state.analytics = !knowledgeIntent && spreadsheet;
   state.knowledge = knowledgeIntent || !spreadsheet;
-  std::vector<std::uint64_t> ids;
-  for (auto& file : files) {
-    ids.push_back(state.nextFileId++);
-    state.files.push_back(CardFile{.id = ids.back(), .file = file});
-  }
-  state.profiler.profile(std::move(files), [&state, card = state.cards.ticket(),
-                                            ids = std::move(ids)](std::vector<ProfileOutcome> outcomes) {
-    state.apply(card, ids, std::move(outcomes));
-  });
+  for (auto& file : files) state.files.push_back(CardFile{.file = file});
+  // The profiles come in the turn the last reading ends (a later turn when all have), before
+  // anything the view asked meanwhile; the waiting callbacks hold neither the card nor a file.
+  const auto apply = [owner = std::weak_ptr(state_), card = state.cards.ticket()] {
+    if (const auto held = owner.lock()) held->apply(card);
+  };
+  const auto unread = std::make_shared<std::size_t>(0);
+  for (const auto& file : files)
+    if (file.reading && !file.reading->result()) ++*unread;
+  if (*unread == 0) return state.cards.post(apply);
+  for (const auto& file : files)
+    if (file.reading && !file.reading->result())
+      file.reading->whenRead([unread, apply] {
+        if (--*unread == 0) apply();
+      });
 }
 
 void ImportChoiceCard::close() {

@@ -26,10 +26,11 @@ struct ImportResult {
   std::string question;  // the card's question, "" for none
 };
 
-// The import-choice card of the chat: at most one open at a time. It profiles its files when it
-// opens, keeps the three choices, and imports the files as data sources and/or AI Knowledge.
-// `changed` runs whenever the card's view state changed on its own (profiles arrived, import
-// progress), so that the chat publishes it.
+// The import-choice card of the chat: at most one open at a time. It shows its files' profiles
+// once their readings ended (each file is read once, as it is staged), keeps the three choices,
+// and imports the files as data sources and/or AI Knowledge. `changed` runs whenever the card's
+// view state changed on its own (profiles arrived, import progress), so that the chat publishes
+// it.
 class ImportChoiceCard {
  public:
   ImportChoiceCard(PageContext& context, std::function<void()> changed);
@@ -39,7 +40,7 @@ class ImportChoiceCard {
 
   bool isOpen() const;
   bool busy() const;
-  // Replaces any open card; profiling of all files starts at once.
+  // Replaces any open card; it takes its files' profiles once all their readings ended.
   void open(std::vector<StagedFile> files, std::string question, ImportIntent intent = ImportIntent::Data);
   void close();
   // "analytics", "knowledge" or "feed".

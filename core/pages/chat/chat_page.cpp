@@ -47,6 +47,7 @@ ChatPage::ChatPage(PageContext& context, const Route& route)
       openTasks_(context.windowTasks()),
       chatTasks_(context.windowTasks()),
       gateTasks_(context.windowTasks()),
+      readTasks_(context.windowTasks()),
       importCard_(context,
                   [this, ticket = tasks_.ticket()] {
                     if (ticket.current()) publishPage();
@@ -200,7 +201,8 @@ void ChatPage::readQuery(const Route& route) {
     // The question is about the files: with none that the chat could take, only the notice says why.
     queryUsed_ = true;
     std::vector<StagedFile> handedOff;
-    if (auto refused = stageFiles(handedOff, std::move(given))) notice_ = std::move(*refused);
+    if (auto refused = stageFiles(handedOff, std::move(given), context_.workers(), context_.executor()))
+      notice_ = std::move(*refused);
     if (!handedOff.empty()) {
       lastSend_.files = handedOff;
       importCard_.open(std::move(handedOff), question,
@@ -229,7 +231,9 @@ void ChatPage::stop() {
     call_.cancel();
     onCallFailed("", "ABORTED");
   } else if (evaluating_) {
-    // The decision gate's answer is no longer awaited; the composer keeps the words.
+    // The files' readings and the decision gate's answer are no longer awaited; the composer
+    // keeps the words and the files.
+    readTasks_.cancel();
     gateTasks_.restart();
     evaluating_ = false;
     clearSendStart();
@@ -239,6 +243,7 @@ void ChatPage::stop() {
 
 void ChatPage::startNewChat() {
   chatTasks_.restart();  // what the old chat still reports does not go into the new one
+  readTasks_.cancel();
   gateTasks_.restart();
   evaluating_ = false;
   // The stopped call of the old chat reports nothing into the new one.

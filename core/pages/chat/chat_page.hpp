@@ -173,6 +173,7 @@ class ChatPage final : public PageModel {
   PageTasks openTasks_;  // the loading of the conversation on screen; a newer opening restarts it
   PageTasks chatTasks_;  // what belongs to the chat on screen; New Chat restarts it
   PageTasks gateTasks_;  // the decision gate's wait; each evaluation, Stop and New Chat restart it
+  PageTasks readTasks_;  // a send's wait for its files' readings; Stop and New Chat cancel it
   ImportChoiceCard importCard_;
   SecureIntegrationForm secureForm_;
   ElapsedTicker ticker_;

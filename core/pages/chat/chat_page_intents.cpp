@@ -187,7 +187,8 @@ Task<void> ChatPage::takeDrop(PageTasks::Ticket ticket, std::uint64_t dropId) {
 }
 
 void ChatPage::stage(std::vector<ViewFile> files) {
-  if (auto refused = files_.stage(std::move(files))) notice_ = std::move(*refused);
+  if (auto refused = files_.stage(std::move(files), context_.workers(), context_.executor()))
+    notice_ = std::move(*refused);
   publishPage();
 }
 

@@ -1,10 +1,12 @@
 #include <algorithm>
 
+#include "core/base/white_space.hpp"
 #include "core/chat/answer/message_view.hpp"
 #include "core/chat/chat_hints.hpp"
-#include "core/base/white_space.hpp"
 #include "core/chat/interaction/interaction_request.hpp"
+#include "core/chat/staging/staged_reading.hpp"
 #include "core/chat/stream/answer_text.hpp"
+#include "core/page/attempt.hpp"
 #include "core/pages/chat/chat_page.hpp"
 
 namespace tavrel {
@@ -59,6 +61,16 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
   auto draft = draftSend(options, situation);
   if (call_.running() || evaluating_ || !verified() || !draft) co_return;
   setSendStart();
+  if (!readingsDone(draft->files)) {
+    // Each file was read once as it was staged; a reading still under way is awaited off the
+    // core thread, as part of the send's working state, which Stop ends.
+    evaluating_ = true;
+    publishPage();
+    publishLive();
+    const auto read = co_await attempt(readTasks_.run(awaitReadings(draft->files)));
+    if (!ticket.current() || !read) co_return;
+    evaluating_ = false;
+  }
 
   std::optional<GateResult> result;
   if (draft->asksGate) {

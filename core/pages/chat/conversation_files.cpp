@@ -6,8 +6,9 @@
 
 namespace tavrel {
 
-std::optional<std::string> ConversationFiles::stage(std::vector<ViewFile> files) {
-  return stageFiles(staged_, std::move(files));
+std::optional<std::string> ConversationFiles::stage(std::vector<ViewFile> files, WorkerThreads& workers,
+                                                    const asio::any_io_executor& core) {
+  return stageFiles(staged_, std::move(files), workers, core);
 }
 
 bool ConversationFiles::removeStaged(std::size_t index) {

@@ -19,8 +19,10 @@ namespace tavrel {
 class ConversationFiles {
  public:
   const std::vector<StagedFile>& staged() const { return staged_; }
-  // The files the view handed over join the staged ones; the text says which were refused.
-  std::optional<std::string> stage(std::vector<ViewFile> files);
+  // The files the view handed over join the staged ones, their readings started on `workers`;
+  // the text says which were refused.
+  std::optional<std::string> stage(std::vector<ViewFile> files, WorkerThreads& workers,
+                                   const asio::any_io_executor& core);
   // False when there is no such file.
   bool removeStaged(std::size_t index);
   void clearStaged() { staged_.clear(); }

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "tests/support/held_workers.hpp"
+
 namespace tavrel {
 namespace {
 
@@ -41,12 +43,17 @@ TEST(FileSizeText, BytesKilobytesAndMegabytes) {
 }
 
 TEST(StageFiles, RefusesFilesAboveTwentyMegabytesAndStagesEachFileOnce) {
+  asio::io_context io;
+  test::HeldWorkers workers;
+  const auto stage = [&](std::vector<StagedFile>& staged, std::vector<ViewFile> files) {
+    return stageFiles(staged, std::move(files), workers, io.get_executor());
+  };
   std::vector<StagedFile> staged;
   std::vector<ViewFile> first;
   first.push_back(viewFile("exact.csv", kStagedFileLimit));
   first.push_back(viewFile("a.csv", 3));
   first.push_back(viewFile("a.csv", 3));  // the same file twice in one drop
-  EXPECT_EQ(stageFiles(staged, std::move(first)), std::nullopt);
+  EXPECT_EQ(stage(staged, std::move(first)), std::nullopt);
   EXPECT_EQ(namesOf(staged), (std::vector<std::string>{"exact.csv:20971520", "a.csv:3"}));
 
   std::vector<ViewFile> second;
@@ -54,10 +61,25 @@ TEST(StageFiles, RefusesFilesAboveTwentyMegabytesAndStagesEachFileOnce) {
   second.push_back(viewFile("a.csv", 3));  // already staged
   second.push_back(viewFile("a.csv", 4));  // the same name, another size
   second.push_back(listedOnly("huge.pdf", 50u << 20));
-  EXPECT_EQ(stageFiles(staged, std::move(second)),
-            "big.csv is larger than 20 MB, huge.pdf is larger than 20 MB");
+  EXPECT_EQ(stage(staged, std::move(second)), "big.csv is larger than 20 MB, huge.pdf is larger than 20 MB");
   EXPECT_EQ(namesOf(staged), (std::vector<std::string>{"exact.csv:20971520", "a.csv:3", "a.csv:4"}));
   EXPECT_EQ(staged[0].mimeType, "text/csv");
+  // Each spreadsheet staged starts its one reading; a refused or repeated file starts none.
+  EXPECT_EQ(workers.given(), 3u);
+  EXPECT_TRUE(staged[0].reading && staged[1].reading && staged[2].reading);
+}
+
+TEST(StageFiles, OnlySpreadsheetsAreRead) {
+  asio::io_context io;
+  test::HeldWorkers workers;
+  std::vector<StagedFile> staged;
+  std::vector<ViewFile> files;
+  files.push_back(viewFile("guide.pdf", 4));
+  files.push_back(viewFile("book.XLSX", 4));
+  EXPECT_EQ(stageFiles(staged, std::move(files), workers, io.get_executor()), std::nullopt);
+  EXPECT_EQ(workers.given(), 1u);
+  EXPECT_FALSE(staged[0].reading);
+  EXPECT_TRUE(staged[1].reading);
 }
 
 }  // namespace

@@ -92,6 +92,54 @@ TEST_F(PageTasksTest, CancelEndsTheTasksAndRestartOnlyStalesTheirTickets) {
   }
 }
 
+// A wait run inside another group's task is ended by that group alone: its cancel() ends the
+// awaiting task's wait and nothing else of the task, while the task's own group ends it too.
+TEST_F(PageTasksTest, AWaitRunInAGroupEndsWithThatGroupOrWithItsTask) {
+  struct Case {
+    const char* name;
+    bool byTheWaitsGroup;
+  };
+  for (auto [name, byTheWaitsGroup] :
+       std::initializer_list<Case>{{"the wait's group", true}, {"the task's group", false}}) {
+    PageTasks outer(io.get_executor());
+    PageTasks waits(outer);
+    bool waited = false, afterwards = false;
+    auto task = [&]() -> Task<void> {
+      try {
+        co_await waits.run(clock.sleepFor(1000ms));
+        waited = true;
+      } catch (const boost::system::system_error&) {
+      }
+      afterwards = true;
+      co_return;
+    };
+    outer.spawn(task());
+    test::runReady(io);
+    EXPECT_EQ(clock.sleepers(), 1u) << name;
+    if (byTheWaitsGroup)
+      waits.cancel();
+    else
+      outer.cancel();
+    test::runReady(io);
+    EXPECT_FALSE(waited) << name;
+    EXPECT_TRUE(afterwards) << name;  // the task itself goes on, past its wait
+    EXPECT_EQ(clock.sleepers(), 0u) << name;
+  }
+  // Uncancelled, the wait ends as its task does.
+  PageTasks outer(io.get_executor());
+  PageTasks waits(outer);
+  bool waited = false;
+  auto task = [&]() -> Task<void> {
+    co_await waits.run(clock.sleepFor(1000ms));
+    waited = true;
+  };
+  outer.spawn(task());
+  test::runReady(io);
+  clock.advance(1000ms);
+  test::runReady(io);
+  EXPECT_TRUE(waited);
+}
+
 TEST_F(PageTasksTest, PostedWorkRunsLaterUnlessItsTicketsWentStale) {
   auto tasks = std::make_unique<PageTasks>(io.get_executor());
   int runs = 0;

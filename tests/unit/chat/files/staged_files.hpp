@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/chat/files/staged_file.hpp"
+#include "core/chat/files/file_reading.hpp"
 
 namespace tavrel::test {
 
@@ -14,9 +14,10 @@ inline std::size_t characterCount(std::string_view text) {
   return count;
 }
 
+// A staged file, a spreadsheet read already.
 inline StagedFile stagedFile(std::string name, std::string bytes, std::string mimeType = "text/csv") {
-  return StagedFile{std::move(name), std::move(mimeType),
-                    std::make_shared<const std::string>(std::move(bytes))};
+  return stageFileReadNow(std::move(name), std::move(mimeType),
+                          std::make_shared<const std::string>(std::move(bytes)));
 }
 
 }  // namespace tavrel::test

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/chat/files/file_reading.hpp"
+
 namespace tavrel {
 namespace {
 
+// A staged file, a spreadsheet read already.
 StagedFile fileNamed(std::string name, std::string content = "notes") {
-  return {std::move(name), "text/plain", std::make_shared<const std::string>(std::move(content))};
+  return stageFileReadNow(std::move(name), "text/plain",
+                          std::make_shared<const std::string>(std::move(content)));
 }
 
 std::vector<std::string> namesOf(const std::vector<StagedFile>& files) {
