@@ -388,6 +388,8 @@ test("a reader who scrolled up is left there with a jump to the latest", () =>
     await control("agent/script", { responses: [{ delayMs: 150 }] });
     await ask(page, "And the month before?");
     await page.locator(".working-row").waitFor();
+    // The send brings the reader to the latest once the composer is busy: scroll up after that.
+    await page.locator("textarea[aria-label=Message]:disabled").waitFor();
     await page.locator(".chat-scroll").evaluate((area) => {
       area.scrollTop = 0;
     });
