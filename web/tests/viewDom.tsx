@@ -19,6 +19,7 @@ Object.assign(globalThis, {
   Node: browser.Node,
   HTMLElement: browser.HTMLElement,
   Event: browser.Event,
+  ResizeObserver: browser.ResizeObserver,
   requestAnimationFrame: browser.requestAnimationFrame.bind(browser),
   cancelAnimationFrame: browser.cancelAnimationFrame.bind(browser),
 });
