@@ -3,7 +3,8 @@ import type { HumanCheckArgs, HumanCheckState } from "../../ui/HumanCheckWidget"
 /*
  * The chat page's view state, in slices, so that one display frame carries only what changed:
  *   "page.chat"      ChatPageState   header, notice, empty page, composer, cards
- *   "chat.messages"  ChatMessagesState  the conversation on screen
+ *   "chat.messages"  ChatMessagesState  the conversation on screen: how many parts it has
+ *   "chat.messages.*" ChatMessagesPart  a part of its messages, in order
  *   "chat.live"      ChatLiveState   the streaming bubble and the working row
  *   "chat.block.*"   BubbleBlockSlice a settled block of the streaming bubble
  *   "chat.import"    ChatImportState the running import, drawn by the frame on other pages
@@ -87,6 +88,13 @@ export interface ChatPageState {
 }
 
 export interface ChatMessagesState {
+  /** The slices "chat.messages.0" … hold the messages, in order. */
+  parts: number;
+}
+
+export interface ChatMessagesPart {
+  /** The index of its first message in the conversation. */
+  first: number;
   messages: MessageView[];
 }
 
