@@ -136,11 +136,13 @@ class LiveFrame {
 
   void show(std::string_view text, bool incremental) {
     json bubble = json::array();
+    std::size_t settled = 0;
     std::string settledSlices;
     if (incremental) {
       auto frame = bubble_.update(text);
       for (auto& [slice, value] : frame.newSlices) publisher_.publish(slice, std::move(value));
       bubble = std::move(frame.bubble);
+      settled = frame.settled;
       settledSlices = std::move(frame.settledSlices);
     } else {
       std::uint64_t id = 0;
@@ -148,6 +150,7 @@ class LiveFrame {
         bubble.push_back({{"id", ++id}, {"html", std::move(block.html)}});
     }
     publisher_.publish("chat.live", {{"bubble", std::move(bubble)},
+                                     {"settled", settled},
                                      {"settledSlices", std::move(settledSlices)},
                                      {"working", tavrel::workingRowView(row_)}});
     publisher_.ack("chat.live");

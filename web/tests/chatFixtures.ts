@@ -61,7 +61,7 @@ export function messagesState(...messages: MessageView[]): ChatMessagesPart {
 export const onePart = { "chat.messages": { parts: 1 } };
 
 export function liveState(change: Partial<ChatLiveState> = {}): ChatLiveState {
-  return { bubble: [], settledSlices: "", working: null, ...change };
+  return { bubble: [], settled: 0, settledSlices: "", working: null, ...change };
 }
 
 export function richView(change: Partial<RichView> = {}): RichView {

@@ -435,23 +435,28 @@ test("the streaming bubble patches its blocks by id and leaves unchanged ones in
 test("settled blocks of the bubble are drawn from their own slices, also while those are cleared", () => {
   const chat = mount(<ChatPage />, {
     "page.chat": pageState(),
-    "chat.block.4.1": { html: "<h1>Orders</h1>" },
-    "chat.block.4.2": { html: "<p>They rose.</p>" },
-    "chat.live": liveState({
-      bubble: [1, 2, { id: 3, html: "<p>Mostl</p>" }],
-      settledSlices: "chat.block.4.",
-    }),
+    "chat.block.4.0": { html: "<h1>Orders</h1>" },
+    "chat.block.4.1": { html: "<p>They rose.</p>" },
+    "chat.live": liveState({ bubble: [{ id: 3, html: "<p>Mostl</p>" }], settled: 2, settledSlices: "chat.block.4." }),
   });
-  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["Orders", "They rose.", "Mostl"]);
+  const blocks = () => texts(chat.root, `.${chatStyles.bubbleBlock}`);
+  assert.deepEqual(blocks(), ["Orders", "They rose.", "Mostl"]);
   const first = chat.root.querySelector(`.${chatStyles.bubbleBlock}`);
 
+  // Many more settle, past a group of settled blocks: all are drawn in order, the first in place.
+  const paragraphs = Array.from({ length: 100 }, (_, index) => `Paragraph ${index}`);
+  paragraphs.forEach((text, index) => chat.set(`chat.block.4.${index + 2}`, { html: `<p>${text}</p>` }));
+  chat.set("chat.live", liveState({ bubble: [{ id: 200, html: "<p>The en</p>" }], settled: 102, settledSlices: "chat.block.4." }));
+  assert.deepEqual(blocks(), ["Orders", "They rose.", ...paragraphs, "The en"]);
+  assert.equal(chat.root.querySelector(`.${chatStyles.bubbleBlock}`), first);
+
   // The answer ended: the block slices may be cleared a frame before the bubble goes.
-  chat.set("chat.block.4.1", null);
-  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["Orders", "They rose.", "Mostl"]);
+  chat.set("chat.block.4.0", null);
+  assert.deepEqual(blocks(), ["Orders", "They rose.", ...paragraphs, "The en"]);
   assert.equal(chat.root.querySelector(`.${chatStyles.bubbleBlock}`), first);
   chat.set("chat.live", liveState());
   assert.equal(chat.root.querySelector(".streaming"), null);
-  assert.equal(chat.store.get("chat.block.4.1"), undefined, "a cleared slice nothing draws is forgotten");
+  assert.equal(chat.store.get("chat.block.4.0"), undefined, "a cleared slice nothing draws is forgotten");
   chat.unmount();
 });
 

@@ -114,17 +114,19 @@ export interface MessageView {
 
 export interface ChatLiveState {
   /**
-   * The streaming bubble's blocks (stable ids: patch only new ones); empty when no partial answer.
-   * A block that can no longer change is only its id here: its HTML was sent once, in the slice
-   * `settledSlices + id` ({ html }), so that a frame carries only the blocks still growing.
+   * The streaming bubble's blocks still growing (stable ids: patch only new ones); empty when no
+   * partial answer. They follow `settled` blocks that can no longer change, whose HTML went out
+   * in the slices `settledSlices + position` ({ html }), so that a frame carries only the growing
+   * tail.
    */
-  bubble: (number | { id: number; html: string })[];
+  bubble: { id: number; html: string }[];
+  settled: number;
   /** "chat.block.<answer>." */
   settledSlices: `chat.block.${string}` | "";
   working: WorkingRowView | null;
 }
 
-/** The value of a settled block's slice ("chat.block.<answer>.<id>"); null once the answer ended. */
+/** The value of a settled block's slice ("chat.block.<answer>.<position>"); null once the answer ended. */
 export interface BubbleBlockSlice {
   html: string;
 }
