@@ -99,23 +99,33 @@ try {
     await page.getByRole("button", { name: "Send" }).waitFor();
     return ms;
   };
-  const sendTimes = async (label) => {
+  const sendTimes = async (label, count) => {
     const times = [];
-    for (let count = 0; count < sends; count += 1) times.push(await send(`${label} question ${count}`));
+    for (let sent = 0; sent < count; sent += 1) times.push(await send(`${label} question ${sent}`));
     return times;
   };
+  const mib = (bytes) => (bytes / 1048576).toFixed(1);
+  const heap = async () => {
+    await cdp.send("HeapProfiler.collectGarbage");
+    return metrics();
+  };
 
-  const inLong = await sendTimes("long");
-  await cdp.send("HeapProfiler.collectGarbage");
-  const afterLong = await metrics();
+  // The heap after each half of the sends: what grows with the exchanges, beyond their own DOM.
+  const opened = await heap();
+  const inLong = await sendTimes("long", Math.ceil(sends / 2));
+  const halfway = await heap();
+  inLong.push(...(await sendTimes("later", Math.floor(sends / 2))));
+  const afterLong = await heap();
+  console.log(
+    `JS heap in the long conversation: opened ${mib(opened.JSHeapUsedSize)}, after ${Math.ceil(sends / 2)} sends ` +
+      `${mib(halfway.JSHeapUsedSize)}, after ${sends} ${mib(afterLong.JSHeapUsedSize)} MiB`,
+  );
   await page.getByRole("button", { name: "New chat" }).click();
   await page.locator(".chat-empty").waitFor();
-  const inNew = await sendTimes("new");
-  await cdp.send("HeapProfiler.collectGarbage");
-  const afterNew = await metrics();
+  const inNew = await sendTimes("new", sends);
+  const afterNew = await heap();
   console.log(`Enter to the question shown, new conversation: ${spread(inNew)} ms`);
   console.log(`Enter to the question shown, ${exchanges * 2}-message conversation: ${spread(inLong)} ms`);
-  const mib = (bytes) => (bytes / 1048576).toFixed(1);
   console.log(`JS heap after the sends in the long conversation: ${mib(afterLong.JSHeapUsedSize)} MiB, ${afterLong.Nodes} DOM nodes`);
   console.log(`JS heap after the sends in the new conversation: ${mib(afterNew.JSHeapUsedSize)} MiB, ${afterNew.Nodes} DOM nodes`);
 } finally {
