@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::bench {
@@ -39,6 +40,15 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
     const auto values = figures->second.counters.find(counter);
     if (values == figures->second.counters.end()) return std::nullopt;
     return median(values->second);
+  }
+
+  // The lowest and the highest over the repetitions of the benchmark's wall time per iteration,
+  // in ms; zeros when it did not run.
+  std::pair<double, double> rangeMs(const std::string& benchmark) const {
+    const auto figures = runs_.find(benchmark);
+    if (figures == runs_.end() || figures->second.ms.empty()) return {0, 0};
+    const auto [low, high] = std::minmax_element(figures->second.ms.begin(), figures->second.ms.end());
+    return {*low, *high};
   }
 
   // How many repetitions of the benchmark ran.

@@ -62,7 +62,8 @@ class SheetWriter {
     shared(r, 2, kCities[random_() % 8]);
     book_.sheet += cells::rk(r, 3, kDate, static_cast<std::uint32_t>(43000 + random_() % 2000) << 2 | 2);
     book_.sheet += cells::number(r, 4, kDateTime, 43000 + static_cast<double>(random_() % 2000000) / 1000.0);
-    const std::uint32_t quantity = random_() % 5000, cents = random_() % 100000;
+    const auto quantity = static_cast<std::uint32_t>(random_() % 5000);
+    const auto cents = static_cast<std::uint32_t>(random_() % 100000);
     book_.sheet += cells::mulRk(r, 5, {{kCount, quantity << 2 | 2}, {kMoney, cents << 2 | 3}});
     // =F*G, with its stored result
     const std::string tokens =

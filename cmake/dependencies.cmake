@@ -18,6 +18,12 @@ find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
 if(TAVREL_BUILD_SHELL)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk4)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
+  # webkitgtk-6.0.pc asks, through gmodule-2.0, for -Wl,--export-dynamic, so that GtkBuilder may
+  # find signal handlers by name in the program. Nothing here does that, and a program exporting
+  # every symbol makes each library's look-ups at start pass through its table.
+  get_target_property(_webkit_link_options PkgConfig::WEBKIT INTERFACE_LINK_OPTIONS)
+  list(REMOVE_ITEM _webkit_link_options -Wl,--export-dynamic)
+  set_target_properties(PkgConfig::WEBKIT PROPERTIES INTERFACE_LINK_OPTIONS "${_webkit_link_options}")
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 endif()

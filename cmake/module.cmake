@@ -11,6 +11,18 @@ if(TAVREL_PEDANTIC)
                                                   -Wold-style-cast -Woverloaded-virtual -Wsuggest-override
                                                   -Wduplicated-cond -Wlogical-op -Wextra-semi -Wcast-qual)
 endif()
+# Only the libraries a program calls are loaded with it.
+target_link_options(tavrel_options INTERFACE -Wl,--as-needed)
+
+# The code of the programs we ship (the modules, the sandbox and the three programs) exports
+# nothing: no library or plug-in calls into it. Hidden symbols stay out of the programs' dynamic
+# symbol tables, and the libraries' own calls to inline libstdc++ functions never bind to the
+# programs' copies (under the sanitizers JavaScriptCore's would then be checked against types it
+# does not know, a vptr report in JSC::VM::~VM). Test programs keep their own code visible: with
+# it hidden, LeakSanitizer reports as leaked the atom strings of the JavaScriptCore context that
+# unit_shell keeps for the whole run.
+add_library(tavrel_hidden_symbols INTERFACE)
+target_compile_options(tavrel_hidden_symbols INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
 if(TAVREL_WERROR)
   target_compile_options(tavrel_options INTERFACE -Werror)
 endif()
@@ -27,7 +39,7 @@ function(tavrel_module)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${M_NAME} STATIC ${_sources})
   target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${M_NAME} PUBLIC tavrel_options ${M_DEPS})
+  target_link_libraries(${M_NAME} PUBLIC tavrel_options ${M_DEPS} PRIVATE tavrel_hidden_symbols)
 endfunction()
 
 # tavrel_unit_tests(NAME <name> DEPS <targets...>): one GoogleTest program of every .cpp in the

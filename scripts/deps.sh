@@ -11,6 +11,7 @@ packages=(
   libicu-dev libbrotli-dev brotli libgtest-dev libgmock-dev libbenchmark-dev
   chromium chromium-driver webkit2gtk-driver xvfb xauth dbus dbus-x11 gnome-keyring
   libsecret-tools xdotool openssl ca-certificates curl python3
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 
 sudo_cmd=()

@@ -1,5 +1,6 @@
-// tavrel-agent: the desktop window (default), the web host (--serve), a check of the
-// configured services from the command line (--check) or the profile of files (profile).
+// tavrel-agent: the desktop window (default, in the program tavrel-agent-window), the web host
+// (--serve), a check of the configured services from the command line (--check) or the profile
+// of files (profile). Only the window loads GTK and WebKit.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,8 +10,8 @@
 #include "core/platform/log.hpp"
 #include "shell/account_check.hpp"
 #include "shell/command_line.hpp"
-#include "shell/desktop/desktop_shell.hpp"
 #include "shell/web_host/web_host_mode.hpp"
+#include "shell/window_program.hpp"
 
 int main(int argc, char** argv) {
   using namespace tavrel;
@@ -38,8 +39,7 @@ int main(int argc, char** argv) {
       log::openDefaultFile();
       return runWebHost(line->port);
     case CommandLine::Mode::Desktop:
-      log::openDefaultFile();
-      return runDesktop(argv[0], line->automation);
+      return openWindowProgram(argv[0], line->automation);
   }
   return 2;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the Tavrel Agent logo and icons: a rounded square in the primary colour with a white
-rising bar chart. Writes the PNG files and the favicon ICO next to this folder.
+"""Draws the Tavrel Agent logo and the page's icons: a rounded square in the primary colour with a
+white rising bar chart. Writes the PNG files and the favicon ICO next to this folder. The
+application icon is the same drawing as an SVG (icons/org.tavrelbi.agent.svg), from which the
+build draws its hicolor sizes.
 
 Run: python3 assets/tools/make_icons.py
 """
@@ -37,10 +39,10 @@ def coverage(distance_px):
     return min(max(0.5 - distance_px, 0.0), 1.0)
 
 
-def draw(size, margin=0.0, rounded=True):
-    """RGBA rows of the logo at size × size pixels; margin is the empty border in units of size."""
-    side = size * (1.0 - 2.0 * margin)
-    origin = size * margin
+def draw(size, rounded=True):
+    """RGBA rows of the logo at size × size pixels."""
+    side = float(size)
+    origin = 0.0
     radius = side * CORNER if rounded else 0.0
     half = side / 2.0
     centre = origin + half
@@ -109,8 +111,6 @@ def main():
         "apple-touch-icon.png": logo_png(180, rounded=False),
         "favicon.ico": ico([(s, logo_png(s)) for s in (16, 32, 48)]),
     }
-    for size in (32, 128, 256):
-        outputs[f"icons/tavrel-agent-{size}.png"] = logo_png(size, margin=0.0625)
     for name, data in outputs.items():
         path = ASSETS / name
         path.parent.mkdir(parents=True, exist_ok=True)

@@ -6,7 +6,7 @@
 #include "core/app/config.hpp"
 #include "core/app/session_services.hpp"
 #include "core/chat/conversation_cache.hpp"
-#include "core/chat/files/staged_file.hpp"
+#include "core/page/page_context.hpp"
 #include "core/page/signal.hpp"
 #include "core/platform/clock.hpp"
 #include "core/platform/credential_store.hpp"
@@ -47,7 +47,7 @@ class App {
   LocalStorage& localStorage();
   ConversationCache& conversationCache();
   // Files a page hands to the chat just before it moves there (in memory only, never stored).
-  std::vector<StagedFile>& fileHandOff() { return fileHandOff_; }
+  std::vector<ViewFile>& fileHandOff() { return fileHandOff_; }
   // Raised after the feed wrote its read map; every window's insight watcher hears it.
   Signal& insightsRead() { return insightsRead_; }
 
@@ -63,7 +63,7 @@ class App {
   std::filesystem::path localStorageFile_;
   std::unique_ptr<LocalStorage> localStorage_;
   std::unique_ptr<ConversationCache> conversationCache_;
-  std::vector<StagedFile> fileHandOff_;
+  std::vector<ViewFile> fileHandOff_;
   Signal insightsRead_;
 };
 

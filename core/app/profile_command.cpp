@@ -5,11 +5,10 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 
+#include "core/base/json_text.hpp"
 #include "core/chat/files/attachment_descriptor.hpp"
 #include "core/chat/files/attachment_summary.hpp"
-#include "core/base/json_text.hpp"
 #include "core/tabular/profile/file_profile.hpp"
 #include "core/tabular/profile/spreadsheet_names.hpp"
 
@@ -31,14 +30,24 @@ std::optional<StagedFile> stagedFromDisk(const std::string& path, std::string& e
     error = "cannot open the file";
     return std::nullopt;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // Read into one buffer of the file's size: a growing stream buffer would copy the bytes over
+  // and over, which costs a 20 MiB file more than its profile's parse. A file that grew since
+  // its size was taken is read to its end.
+  const auto size = std::filesystem::file_size(path, code);
+  if (code) {
+    error = code.message();
+    return std::nullopt;
+  }
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (in) bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
     error = "cannot read the file";
     return std::nullopt;
   }
   return StagedFile{std::filesystem::path(path).filename().string(), "",
-                    std::make_shared<const std::string>(std::move(bytes).str())};
+                    std::make_shared<const std::string>(std::move(bytes))};
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class Window final : public PageContext {
   Task<bool> saveTextFile(std::string fileName, std::string text, std::string mediaType) override;
   bool humanVerifiedInSession() const override;
   ConversationCache& conversationCache() override { return app_.conversationCache(); }
-  std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
+  std::vector<ViewFile>& fileHandOff() override { return app_.fileHandOff(); }
   LocalStorage& localStorage() override { return app_.localStorage(); }
   Signal& insightsRead() override { return app_.insightsRead(); }
 

@@ -1,8 +1,8 @@
 #include "core/chat/chat_hand_off.hpp"
 
-#include <memory>
+#include <algorithm>
+#include <iterator>
 
-#include "core/chat/files/staged_file.hpp"
 #include "core/services/url_encoding.hpp"
 
 namespace tavrel {
@@ -16,10 +16,7 @@ std::string summariseFilesQuestion(const std::vector<ViewFile>& files, std::stri
 void handOffToChat(PageContext& context, std::vector<ViewFile> files, const std::string& question,
                    std::string_view intent) {
   auto& handOff = context.fileHandOff();
-  for (auto& file : files)
-    handOff.push_back(StagedFile{.name = std::move(file.name),
-                                 .mimeType = std::move(file.type),
-                                 .content = std::make_shared<const std::string>(std::move(file.bytes))});
+  std::move(files.begin(), files.end(), std::back_inserter(handOff));
   auto path = "/?q=" + percentEncode(question);
   if (!intent.empty()) path += "&intent=" + percentEncode(intent);
   context.navigate(path);

@@ -12,7 +12,8 @@ namespace tavrel {
 std::string summariseFilesQuestion(const std::vector<ViewFile>& files, std::string_view ending);
 
 // Opens the chat with `question` as its `q` (and `intent`, when given), after putting `files` on
-// the chat's file hand-off list, where the import-choice card takes them.
+// the chat's file hand-off list, which the chat stages as its composer does (refusing a file too
+// large for it) before the import-choice card takes them.
 void handOffToChat(PageContext& context, std::vector<ViewFile> files, const std::string& question,
                    std::string_view intent = {});
 

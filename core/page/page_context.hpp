@@ -22,7 +22,6 @@ class ConversationCache;
 class DesktopServices;
 class LocalStorage;
 class Signal;
-struct StagedFile;
 
 // What the pages need of the configuration.
 struct PageConfig {
@@ -107,8 +106,9 @@ class PageContext {
   virtual bool humanVerifiedInSession() const = 0;
   // The decision state kept per conversation in the local storage.
   virtual ConversationCache& conversationCache() = 0;
-  // Files another page hands to the chat just before it moves there with a `q` question.
-  virtual std::vector<StagedFile>& fileHandOff() = 0;
+  // Files another page hands to the chat just before it moves there with a `q` question, as the
+  // view gave them: the chat stages them by its own rules.
+  virtual std::vector<ViewFile>& fileHandOff() = 0;
   // The core's local storage, kept across launches.
   virtual LocalStorage& localStorage() = 0;
   // Raised after the feed wrote its read map.

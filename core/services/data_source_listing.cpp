@@ -143,11 +143,16 @@ Task<DataRecordCounts> countDataRecords(AccountService& account, WorkspaceRecord
 
 Task<std::vector<DataSourceEntry>> listDataSources(AccountService& account, ServiceClient& api,
                                                    IdentityLookup& identity) {
-  using namespace asio::experimental::awaitable_operators;
-  const auto workspace = co_await identity.lookupWorkspace();
+  auto workspace = co_await identity.lookupWorkspace();
   if (!workspace) co_return std::vector<DataSourceEntry>{};
+  co_return co_await listDataSourcesOf(account, api, std::move(*workspace));
+}
+
+Task<std::vector<DataSourceEntry>> listDataSourcesOf(AccountService& account, ServiceClient& api,
+                                                     WorkspaceRecord workspace) {
+  using namespace asio::experimental::awaitable_operators;
   auto [entries, counts] =
-      co_await (readIntegrationsConfig(api, *workspace) && countDataRecords(account, *workspace));
+      co_await (readIntegrationsConfig(api, workspace) && countDataRecords(account, workspace));
 
   std::vector<DataSourceEntry> sources;
   for (const auto& entry : entries)
@@ -176,12 +181,17 @@ Task<std::vector<DataSourceEntry>> listDataSources(AccountService& account, Serv
 }
 
 Task<std::vector<KnowledgeDataset>> listKnowledgeDatasets(AccountService& account, IdentityLookup& identity) {
+  auto workspace = co_await identity.lookupWorkspace();
+  if (!workspace) co_return std::vector<KnowledgeDataset>{};
+  co_return co_await listKnowledgeDatasetsOf(account, std::move(*workspace));
+}
+
+Task<std::vector<KnowledgeDataset>> listKnowledgeDatasetsOf(AccountService& account,
+                                                            WorkspaceRecord workspace) {
   std::vector<KnowledgeDataset> datasets;
-  const auto workspace = co_await identity.lookupWorkspace();
-  if (!workspace) co_return datasets;
   json list;
   try {
-    std::vector<std::string> queries{appwrite_query::equal("userId", workspace->userId),
+    std::vector<std::string> queries{appwrite_query::equal("userId", workspace.userId),
                                      appwrite_query::limit(kKnowledgeDatasets)};
     list = co_await account.listDocuments(kKnowledgeSettings, std::move(queries));
   } catch (const ApiError& e) {

@@ -52,9 +52,15 @@ Task<DataRecordCounts> countDataRecords(AccountService& account, WorkspaceRecord
 // The integrations of the configuration (one entry per endpoint), then the record keys no
 // integration entry stands for; empty when no one is signed in.
 Task<std::vector<DataSourceEntry>> listDataSources(AccountService& account, ServiceClient& api,
-                                                  IdentityLookup& identity);
+                                                   IdentityLookup& identity);
+// The same for a workspace already looked up.
+Task<std::vector<DataSourceEntry>> listDataSourcesOf(AccountService& account, ServiceClient& api,
+                                                     WorkspaceRecord workspace);
 // Up to 50 of the user's knowledge datasets; empty when no one is signed in or on failure.
 Task<std::vector<KnowledgeDataset>> listKnowledgeDatasets(AccountService& account, IdentityLookup& identity);
+// The same for a workspace already looked up.
+Task<std::vector<KnowledgeDataset>> listKnowledgeDatasetsOf(AccountService& account,
+                                                            WorkspaceRecord workspace);
 
 // The name for matching files with knowledge documents: without its last extension, runs of
 // white space, underscores and hyphens as one space, trimmed, lower-cased.

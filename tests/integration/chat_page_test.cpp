@@ -598,7 +598,7 @@ TEST_F(ChatPageTest, TheQuestionInTheAddressIsSentOnceAndHandedOffFilesOpenTheCa
   EXPECT_EQ(sandbox->requestCount("/api/ai/chat"), 1);
 
   auto file = csvFile();
-  app->fileHandOff().push_back({file.name, file.type, std::make_shared<const std::string>(file.bytes)});
+  app->fileHandOff().push_back(file);
   open("/", {{"q", "Summarise sales.csv"}, {"intent", "knowledge"}});
   EXPECT_TRUE(app->fileHandOff().empty());
   const auto& card = state()["cards"]["importChoice"];
@@ -912,7 +912,7 @@ struct ChatWindowTest : ChatFixture {
   bool importWaitingOnTheRateLimit(const std::string& name) {
     std::string rows = "id,name\n";
     for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-    app->fileHandOff() = {StagedFile{name, "text/csv", std::make_shared<const std::string>(rows)}};
+    app->fileHandOff() = {ViewFile{.name = name, .type = "text/csv", .bytes = rows, .size = rows.size()}};
     from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
     from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
     if (!shown([&] { return end.slices["page.chat"]["cards"]["importChoice"].is_object(); })) return false;
@@ -991,11 +991,54 @@ TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
   EXPECT_EQ(end.slices["page.chat"]["notice"], "");
 }
 
+// A file the view could not hand over (above 20 MB: its size and no bytes) reaches the chat from
+// the Data page as the composer would take it: named in the notice, never as an empty file.
+TEST_F(ChatWindowTest, AFileTooLargeForTheChatIsNamedWhenAnotherPageHandsItOver) {
+  const auto chat = [&]() -> json& { return end.slices["page.chat"]; };
+  const auto csv = csvFile();
+  const json small = {{"name", "a.csv"}, {"type", "text/csv"}, {"size", csv.bytes.size()}};
+  const json big = {{"name", "big.pdf"}, {"type", "application/pdf"}, {"size", 21u << 20}};
+  from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
+  std::uint64_t dropId = 0;
+  // Drops `files` on the Data page and follows its move to the chat.
+  const auto handOver = [&](const json& files) {
+    from({{"type", "route"}, {"path", "/data"}, {"query", json::object()}});
+    ASSERT_TRUE(shown([&] { return end.slices["page.data"].is_object(); }));
+    end.others.clear();
+    from({{"type", "intent"}, {"page", "data"}, {"name", "drop"}, {"args", {{"dropId", ++dropId}}}});
+    ASSERT_TRUE(shown([&] { return end.request("takeDroppedFiles").is_object(); }));
+    const auto id = end.request("takeDroppedFiles")["id"].get<std::uint64_t>();
+    if (files[0]["name"] == "a.csv") owned->receiveFile(id, 0, csv.bytes);
+    from({{"type", "reply"}, {"id", id}, {"value", files}});
+    ASSERT_TRUE(shown([&] {
+      return std::any_of(end.others.begin(), end.others.end(),
+                         [](const json& m) { return m["type"] == "navigate"; });
+    }));
+    from({{"type", "route"}, {"path", "/"}, {"query", {{"q", "Summarise the drop"}}}});
+  };
+
+  handOver(json::array({small, big}));
+  ASSERT_TRUE(shown([&] { return chat().is_object() && chat()["cards"]["importChoice"].is_object(); }));
+  EXPECT_EQ(chat()["notice"], "big.pdf is larger than 20 MB");
+  ASSERT_EQ(chat()["cards"]["importChoice"]["files"].size(), 1u);
+  EXPECT_EQ(chat()["cards"]["importChoice"]["files"][0]["name"], "a.csv");
+
+  // With nothing left to hand over, the chat neither opens the card nor asks about the file.
+  from({{"type", "intent"}, {"page", "chat"}, {"name", "newChat"}, {"args", json::object()}});
+  handOver(json::array({big}));
+  ASSERT_TRUE(shown([&] { return chat()["notice"] == "big.pdf is larger than 20 MB"; }));
+  runReady(io);
+  EXPECT_TRUE(chat()["cards"]["importChoice"].is_null());
+  EXPECT_EQ(end.slices["chat.messages"].value("messages", json::array()), json::array());
+  EXPECT_EQ(sandbox->requestCount("/api/ai/chat"), 0);
+  EXPECT_EQ(sandbox->requestCount("/api/conversation/evaluate"), 0);
+}
+
 TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDrafts) {
   const auto chat = [&]() -> json& { return end.slices["page.chat"]; };
   std::string rows = "id,name\n";
   for (int row = 1; row <= 3; ++row) rows += std::to_string(row) + ",item " + std::to_string(row) + "\n";
-  app->fileHandOff() = {StagedFile{"kept.csv", "text/csv", std::make_shared<const std::string>(rows)}};
+  app->fileHandOff() = {ViewFile{.name = "kept.csv", .type = "text/csv", .bytes = rows, .size = rows.size()}};
   from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
   from({{"type", "route"}, {"path", "/"}, {"query", {{"intent", "data"}}}});
   ASSERT_TRUE(shown([&] {

@@ -43,7 +43,7 @@ class PageHarness final : public PageContext {
   Task<json> askView(std::string kind, json args) override;
   bool humanVerifiedInSession() const override { return sessionVerified; }
   ConversationCache& conversationCache() override { return app_.conversationCache(); }
-  std::vector<StagedFile>& fileHandOff() override { return app_.fileHandOff(); }
+  std::vector<ViewFile>& fileHandOff() override { return app_.fileHandOff(); }
   LocalStorage& localStorage() override { return app_.localStorage(); }
   Signal& insightsRead() override { return app_.insightsRead(); }
 

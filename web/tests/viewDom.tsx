@@ -22,6 +22,8 @@ Object.assign(globalThis, {
   ResizeObserver: browser.ResizeObserver,
   requestAnimationFrame: browser.requestAnimationFrame.bind(browser),
   cancelAnimationFrame: browser.cancelAnimationFrame.bind(browser),
+  getComputedStyle: browser.getComputedStyle.bind(browser),
+  ResizeObserver: browser.ResizeObserver,
 });
 /** The elements scrolled into view, with how; the test document has no layout to scroll. */
 export const scrolled: { element: Element; options: unknown }[] = [];

@@ -12,10 +12,8 @@ export function sliceChecker() {
   const program = ts.createProgram([contractFile], { strict: true, noEmit: true, jsx: ts.JsxEmit.Preserve, skipLibCheck: true });
   const checker = program.getTypeChecker();
   const source = program.getSourceFile(contractFile);
-  const alias = source.statements.find(
-    (s) => (ts.isTypeAliasDeclaration(s) || ts.isInterfaceDeclaration(s)) && s.name.text === "Slices",
-  );
-  const slices = checker.getTypeAtLocation(alias.name);
+  const declaration = source.statements.find((s) => ts.isInterfaceDeclaration(s) && s.name.text === "Slices");
+  const slices = checker.getTypeAtLocation(declaration.name);
 
   function sliceType(name) {
     const property = checker.getPropertyOfType(slices, name);

@@ -5,6 +5,7 @@
 
 #include "core/base/white_space.hpp"
 #include "core/chat/interaction/interaction_request.hpp"
+#include "core/chat/staged_files.hpp"
 #include "core/chat/suggested_prompts.hpp"
 #include "core/page/attempt.hpp"
 #include "core/services/data_source_listing.hpp"
@@ -148,7 +149,8 @@ Task<void> ChatPage::loadMessages(PageTasks::Ticket ticket, std::string id) {
 }
 
 void ChatPage::sendQuestionAfterLoad() {
-  if (auto question = std::exchange(questionAfterLoad_, std::nullopt)) spawnSend({.text = std::move(*question)});
+  if (auto question = std::exchange(questionAfterLoad_, std::nullopt))
+    spawnSend({.text = std::move(*question)});
 }
 
 Task<void> ChatPage::loadPreferences(PageTasks::Ticket ticket) {
@@ -189,16 +191,21 @@ Task<void> ChatPage::loadPreferences(PageTasks::Ticket ticket) {
 
 void ChatPage::readQuery(const Route& route) {
   if (queryUsed_) return;
-  auto handedOff = std::exchange(context_.fileHandOff(), {});
+  auto given = std::exchange(context_.fileHandOff(), {});
   const auto q = route.query.find("q");
   const auto question = std::string(trimWhiteSpace(q == route.query.end() ? "" : q->second));
   const auto intent = route.query.find("intent");
   const bool knowledge = intent != route.query.end() && intent->second == "knowledge";
-  if (!handedOff.empty()) {
+  if (!given.empty()) {
+    // The question is about the files: with none that the chat could take, only the notice says why.
     queryUsed_ = true;
-    lastSend_.files = handedOff;
-    importCard_.open(std::move(handedOff), question,
-                     knowledge ? ImportIntent::Knowledge : ImportIntent::Data);
+    std::vector<StagedFile> handedOff;
+    if (auto refused = stageFiles(handedOff, std::move(given))) notice_ = std::move(*refused);
+    if (!handedOff.empty()) {
+      lastSend_.files = handedOff;
+      importCard_.open(std::move(handedOff), question,
+                       knowledge ? ImportIntent::Knowledge : ImportIntent::Data);
+    }
     replaceAddress();
   } else if (!question.empty()) {
     queryUsed_ = true;

@@ -102,9 +102,13 @@ Task<void> DataPage::load(PageTasks::Ticket ticket) {
 
 Task<std::vector<DataSourceEntry>> DataPage::listEntries() {
   using namespace boost::asio::experimental::awaitable_operators;
-  auto [entries, datasets] =
-      co_await (listDataSources(context_.account(), context_.api(), context_.identity()) &&
-                listKnowledgeDatasets(context_.account(), context_.identity()));
+  const auto workspace = co_await context_.identity().lookupWorkspace();
+  if (!workspace) co_return std::vector<DataSourceEntry>{};
+  // Without its membership the workspace would list as one without an organisation: no record
+  // counts, no datasets. That is a failed load, not an empty workspace.
+  if (workspace->membershipError) throw *workspace->membershipError;
+  auto [entries, datasets] = co_await (listDataSourcesOf(context_.account(), context_.api(), *workspace) &&
+                                       listKnowledgeDatasetsOf(context_.account(), *workspace));
   // One dataset after another; one whose listing fails adds nothing.
   for (const auto& dataset : datasets) {
     const auto documents = co_await attempt(listKnowledgeDocuments(context_.api(), dataset.datasetId));

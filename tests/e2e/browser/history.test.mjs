@@ -6,7 +6,17 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { assertAccessible, buildDir, launchBrowser, root, sandboxControl, signIn, startServices, waitMs } from "./services.mjs";
+import {
+  assertAccessible,
+  buildDir,
+  launchBrowser,
+  root,
+  sandboxControl,
+  signIn,
+  slicesMatchTheView,
+  startServices,
+  waitMs,
+} from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
 const listPath = "/api/ai/chat/conversations";
@@ -184,3 +194,5 @@ test("a failed load shows the warning and keeps the rows; loading and empty list
     await assertAccessible(page, "the empty history");
     assert.deepEqual(errors, []);
   }));
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

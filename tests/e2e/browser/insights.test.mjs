@@ -15,10 +15,10 @@ import {
   sandboxControl,
   signInToChat,
   startServices,
+  waitMs,
 } from "./services.mjs";
 
 const artifacts = join(root, "tests/e2e/artifacts/browser");
-const waitMs = 15000;
 const demoEmail = "demo@tavrel.test";
 
 let services;

@@ -181,7 +181,7 @@ test("reports: hostile content renders inert and exports unchanged", async () =>
 
     await page.getByRole("button", { name: "View report Large" }).click();
     const largeViewer = page.getByRole("dialog", { name: "Large" });
-    await largeViewer.locator(".markdown h1", { hasText: "Large" }).waitFor({ timeout: 60000 });
+    await largeViewer.locator(".markdown h1", { hasText: "Large" }).waitFor();
     const exportedLarge = await downloadOf(() => largeViewer.getByRole("button", { name: "Markdown" }).click());
     assert.equal(exportedLarge.name, "large.md");
     assert.equal(exportedLarge.text, large);

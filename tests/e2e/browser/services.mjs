@@ -138,6 +138,9 @@ export async function startServices(buildDir) {
       reports: agentLog.split("\n").filter((line) => /AddressSanitizer|LeakSanitizer|runtime error:/.test(line)),
     }),
     sandboxUrl: exports.TAVREL_API_URL.replace(/\/api$/, ""),
+    /** The path of an Appwrite collection's documents on the sandbox, for scripting its answers. */
+    documentsPath: (collection) =>
+      `/v1/databases/${exports.TAVREL_APPWRITE_DATABASE}/collections/${collection}/documents`,
     async close() {
       await stop(agent);
       await stop(sandbox);

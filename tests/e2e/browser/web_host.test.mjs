@@ -169,7 +169,7 @@ test("an account with a 1,000-message conversation: the page stays answered whil
   const { page } = tab;
   await signIn(page, services);
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
-  await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
+  await page.getByText("Answer 500:", { exact: false }).waitFor();
   // While the long conversation is drawn, the other one opens and a question is answered in it.
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), short);
   await page.getByText("Question 1", { exact: true }).waitFor();
@@ -184,7 +184,7 @@ test("an account with a 1,000-message conversation: the page stays answered whil
   );
   await page.getByRole("button", { name: "Send" }).waitFor();
   await page.evaluate((id) => (window.location.hash = `#/c/${id}`), long);
-  await page.getByText("Answer 500:", { exact: false }).waitFor({ timeout: 60000 });
+  await page.getByText("Answer 500:", { exact: false }).waitFor();
   assert.deepEqual(tab.errors, []);
 });
 

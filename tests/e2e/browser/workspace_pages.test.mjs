@@ -1,7 +1,7 @@
 // The Data and Knowledge pages in an ordinary browser: tavrel-agent --serve on a sandbox, driven
-// through Chromium. The sources with their states, a CSV dropped on the Data page reaching the
-// chat's import-choice card, and a knowledge document deleted. Screenshots are kept in
-// tests/e2e/artifacts/browser.
+// through Chromium. The sources with their states, a failed load, a CSV dropped on the Data page
+// reaching the chat's import-choice card, a knowledge document deleted, and the Knowledge page's
+// loading, empty and failure states. Screenshots are kept in tests/e2e/artifacts/browser.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -13,6 +13,7 @@ import {
   root,
   sandboxControl,
   signInToChat,
+  slicesMatchTheView,
   startServices,
   waitMs,
 } from "./services.mjs";
@@ -99,6 +100,24 @@ test("the Data page lists the workspace's sources with their tabs, counters and 
     await page.getByLabel("Search sources").fill("");
   }));
 
+test("a Data page load that fails shows the failure in red and keeps the rows", () =>
+  step("failure", async () => {
+    // The membership cannot be read: the list would otherwise read as a workspace without one.
+    await control("script", {
+      path: services.documentsPath("user_organisations"),
+      method: "GET",
+      responses: [
+        { status: 503, body: { message: "The database is being upgraded", code: 503, type: "general_server_error" } },
+      ],
+    });
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.getByRole("alert").getByText("The database is being upgraded").waitFor();
+    await page.getByText("Returns policy.pdf").waitFor();
+    assert.equal(await page.getByText("Loading live data sources...").count(), 0);
+    await page.screenshot({ path: join(artifacts, "data-failure-1100x800.png") });
+    await assertAccessible(page, "the Data page's failure");
+  }));
+
 test("a CSV dropped on the Data page reaches the chat's import-choice card", () =>
   step("drop", async () => {
     const zone = page.getByRole("group", { name: "Discuss a new data source with Tavrel" });
@@ -139,3 +158,77 @@ test("the Knowledge page lists a dataset's documents and deletes one after the q
     await page.screenshot({ path: join(artifacts, "knowledge-no-match-1100x800.png") });
     assert.deepEqual(errors, []);
   }));
+
+// Each state of the Knowledge page, in turn from the page as the test before left it: what the
+// sandbox is scripted to answer, whether the state starts with "Refresh", and what it shows.
+const knowledgeStates = [
+  {
+    state: "loading",
+    scripts: () => [
+      {
+        path: services.documentsPath("llm_user_settings"),
+        method: "GET",
+        responses: [{ status: 200, delayMs: 1500, body: { total: 0, documents: [] } }],
+      },
+    ],
+    refresh: true,
+    shows: ["Loading knowledge..."],
+  },
+  { state: "empty", scripts: () => [], refresh: false, shows: ["No knowledge base configured yet."], noDataset: true },
+  {
+    state: "lookup-failure",
+    scripts: () => [
+      {
+        path: services.documentsPath("llm_user_settings"),
+        method: "GET",
+        responses: [{ status: 503, body: { message: "Server Error", code: 503, type: "general_server_error" } }],
+      },
+    ],
+    refresh: true,
+    shows: ["No knowledge base configured yet."],
+    noDataset: true,
+  },
+  {
+    state: "no-documents",
+    scripts: () => [{ path: "/api/agent/knowledge", method: "POST", responses: [{ status: 200, body: { data: [] } }] }],
+    refresh: true,
+    shows: ["No documents in this knowledge base yet.", "0 documents in this knowledge base"],
+    dataset: true,
+  },
+  {
+    state: "failure",
+    scripts: () => [
+      {
+        path: "/api/agent/knowledge",
+        method: "POST",
+        responses: [{ status: 503, body: { error: "The knowledge service is down" } }],
+      },
+    ],
+    refresh: true,
+    shows: ["No documents in this knowledge base yet."],
+    alert: "The knowledge service is down",
+    dataset: true,
+  },
+];
+
+test("the Knowledge page's loading, empty and failure states say so", async () => {
+  await page.getByLabel("Search knowledge documents").fill("");
+  for (const { state, scripts, refresh, shows, noDataset, dataset, alert } of knowledgeStates)
+    await step(`knowledge-${state}`, async () => {
+      for (const script of scripts()) await control("script", script);
+      if (refresh) await page.getByRole("button", { name: "Refresh" }).click();
+      for (const text of shows) await page.getByText(text).first().waitFor();
+      if (alert) await page.getByRole("alert").getByText(alert).waitFor();
+      if (noDataset) {
+        const link = page.getByRole("link", { name: "Set one up in the portal" });
+        assert.match(await link.getAttribute("href"), /\/ai-settings$/);
+        assert.equal(await page.getByRole("checkbox").count(), 0, "no feed check box without a dataset");
+      }
+      if (dataset) await page.getByRole("button", { name: /Demo knowledge base/ }).waitFor();
+      await page.screenshot({ path: join(artifacts, `knowledge-${state}-1100x800.png`) });
+      if (state !== "loading") await assertAccessible(page, `the Knowledge page, ${state}`);
+    });
+  assert.deepEqual(errors, []);
+});
+
+test("every slice the core published matches the view's types", slicesMatchTheView);

@@ -4,14 +4,12 @@ sandbox that seeded both, signs the demo account in, opens the long conversation
 message drawn and a file dropped meanwhile staged (the core asks the view for it), then asks a
 question in the short one while the page must stay answered, and opens the long one again."""
 import os
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_sign_in import (COMPOSER_SHOWN, IN_FRAME, ask_and_watch_the_answer, sandbox_control,  # noqa: E402
-                             sign_in, slow_the_agent, start_sandbox, unlock_keyring)
-from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
+                             demo_sandbox, sign_in, slow_the_agent, unlock_keyring)
+from desktop_smoke import expect, run_desktop_test, wait_for, window  # noqa: E402
 from desktop_transport import STAGED  # noqa: E402
 
 LONG_DRAWN = "return document.body.innerText.includes('Answer 500:')"
@@ -33,58 +31,38 @@ def open_conversation(driver, conversation_id):
 
 def inside(args):
     unlock_keyring()
-    data = tempfile.mkdtemp(prefix="tavrel-sandbox-")
-    sandbox, exports = start_sandbox(args.sandbox, data)
-    os.environ.update(exports)  # the app, started by the driver, inherits them
-    long, short = seed_conversations(exports)
-    port = free_port()
-    driver_log = open(os.path.join(args.artifacts, "webdriver-large-conversation.log"), "w")
-    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=driver_log, stderr=subprocess.STDOUT)
-    driver = Driver(port)
-    try:
-        driver.wait_ready()
-        driver.start(os.path.abspath(args.binary))
-        sign_in(driver)
-        wait_for("the frame after signing in", lambda: driver.run(IN_FRAME), limit=30)
-        wait_for("the composer", lambda: driver.run(COMPOSER_SHOWN))
-        # A file dropped as the long conversation opens: the core asks the view for it while the
-        # large state goes out, and the view's answer must get through.
-        driver.run("""
-            window.location.hash = arguments[0];
-            const dropped = new DataTransfer();
-            dropped.items.add(new File(['region,sales\\nNorth,12\\n'], 'numbers.csv', { type: 'text/csv' }));
-            const target = document.querySelector('textarea[aria-label=Message]');
-            for (const type of ['dragenter', 'dragover', 'drop'])
-              target.dispatchEvent(new DragEvent(type, { dataTransfer: dropped, bubbles: true, cancelable: true }));""",
-                   f"#/c/{long}")
-        wait_for("the last of the thousand messages", lambda: driver.run(LONG_DRAWN), limit=60)
-        wait_for("the dropped file to be staged", lambda: driver.run(STAGED) == ["numbers.csv"], limit=60)
-        expect(True, "the long conversation opens in the window, its last message drawn, and a file dropped "
-                     "meanwhile is staged")
-        driver.run("document.querySelector('button[aria-label=\"Remove numbers.csv\"]').click()")
-        wait_for("the staged file to be removed", lambda: driver.run(STAGED) == [])
-        # While the long conversation is drawn, the other one opens and a question is answered in it.
-        open_conversation(driver, short)
-        wait_for("the short conversation", lambda: driver.run(SHORT_DRAWN), limit=30)
-        slow_the_agent(exports)
-        ask_and_watch_the_answer(driver, args.artifacts, shot="desktop-large-conversation-streaming.png")
-        expect(True, "a question is answered in the other conversation")
-        open_conversation(driver, long)
-        wait_for("the long conversation again", lambda: driver.run(LONG_DRAWN), limit=60)
-        expect(True, "the long conversation opens again")
-        return 0
-    except Exception:
-        if driver.session:
-            save_failure_screenshot(driver, os.path.join(args.artifacts, "desktop-large-conversation-failure.png"))
-        raise
-    finally:
-        try:
-            driver.stop()
-        finally:
-            process.terminate()
-            process.wait(timeout=10)
-            sandbox.terminate()
-            sandbox.wait(timeout=10)
+    with demo_sandbox(args.sandbox) as (exports, _):
+        long, short = seed_conversations(exports)
+        with window(args.artifacts, "large-conversation", args.binary) as driver:
+            sign_in(driver)
+            wait_for("the frame after signing in", lambda: driver.run(IN_FRAME), limit=30)
+            wait_for("the composer", lambda: driver.run(COMPOSER_SHOWN))
+            # A file dropped as the long conversation opens: the core asks the view for it while the
+            # large state goes out, and the view's answer must get through.
+            driver.run("""
+                window.location.hash = arguments[0];
+                const dropped = new DataTransfer();
+                dropped.items.add(new File(['region,sales\\nNorth,12\\n'], 'numbers.csv', { type: 'text/csv' }));
+                const target = document.querySelector('textarea[aria-label=Message]');
+                for (const type of ['dragenter', 'dragover', 'drop'])
+                  target.dispatchEvent(new DragEvent(type, { dataTransfer: dropped, bubbles: true, cancelable: true }));""",
+                       f"#/c/{long}")
+            wait_for("the last of the thousand messages", lambda: driver.run(LONG_DRAWN), limit=60)
+            wait_for("the dropped file to be staged", lambda: driver.run(STAGED) == ["numbers.csv"], limit=60)
+            expect(True, "the long conversation opens in the window, its last message drawn, and a file dropped "
+                         "meanwhile is staged")
+            driver.run("document.querySelector('button[aria-label=\"Remove numbers.csv\"]').click()")
+            wait_for("the staged file to be removed", lambda: driver.run(STAGED) == [])
+            # While the long conversation is drawn, the other one opens and a question is answered in it.
+            open_conversation(driver, short)
+            wait_for("the short conversation", lambda: driver.run(SHORT_DRAWN), limit=30)
+            slow_the_agent(exports)
+            ask_and_watch_the_answer(driver, args.artifacts, shot="desktop-large-conversation-streaming.png")
+            expect(True, "a question is answered in the other conversation")
+            open_conversation(driver, long)
+            wait_for("the long conversation again", lambda: driver.run(LONG_DRAWN), limit=60)
+            expect(True, "the long conversation opens again")
+    return 0
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 reaches the chat and watches an answer stream in, then starts the app again and finds the
 session kept in the system's secret store (a gnome-keyring daemon unlocked on the test's private
 session bus)."""
+import contextlib
 import json
 import os
 import ssl
@@ -12,7 +13,7 @@ import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_smoke import Driver, expect, free_port, restart, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
+from desktop_smoke import expect, restart, run_desktop_test, wait_for, window  # noqa: E402
 
 DEMO_PASSWORD = "desktop-demo-password"
 IN_FRAME = "return document.body.innerText.includes('Sign out')"
@@ -29,6 +30,21 @@ def start_sandbox(binary, data):
         if line.startswith("sandbox ready"):
             return sandbox, exports
     raise RuntimeError("the sandbox did not start")
+
+
+@contextlib.contextmanager
+def demo_sandbox(binary):
+    """tavrel-sandbox with the demo seed in a new data folder, its addresses exported to this
+    process's environment (which the app, started by the driver, inherits); yields the exports and
+    the data folder, and ends the sandbox afterwards."""
+    data = tempfile.mkdtemp(prefix="tavrel-sandbox-")
+    sandbox, exports = start_sandbox(binary, data)
+    os.environ.update(exports)
+    try:
+        yield exports, data
+    finally:
+        sandbox.terminate()
+        sandbox.wait(timeout=10)
 
 
 def unlock_keyring():
@@ -93,16 +109,7 @@ def slow_the_agent(exports):
 
 def inside(args):
     unlock_keyring()
-    data = tempfile.mkdtemp(prefix="tavrel-sandbox-")
-    sandbox, exports = start_sandbox(args.sandbox, data)
-    os.environ.update(exports)  # the app, started by the driver, inherits them
-    port = free_port()
-    driver_log = open(os.path.join(args.artifacts, "webdriver-sign-in.log"), "w")
-    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=driver_log, stderr=subprocess.STDOUT)
-    driver = Driver(port)
-    try:
-        driver.wait_ready()
-        driver.start(os.path.abspath(args.binary))
+    with demo_sandbox(args.sandbox) as (exports, _), window(args.artifacts, "sign-in", args.binary) as driver:
         sign_in(driver)
         wait_for("the frame after signing in", lambda: driver.run(IN_FRAME), limit=30)
         expect(True, "the demo account signs in through the window and reaches the frame")
@@ -115,19 +122,7 @@ def inside(args):
         wait_for("the frame after a restart", lambda: driver.run(IN_FRAME), limit=30)
         expect(True, "after a restart the session comes back from the secret store")
         wait_for("the composer after a restart", lambda: driver.run(COMPOSER_SHOWN))
-        return 0
-    except Exception:
-        if driver.session:
-            save_failure_screenshot(driver, os.path.join(args.artifacts, "desktop-sign-in-failure.png"))
-        raise
-    finally:
-        try:
-            driver.stop()
-        finally:
-            process.terminate()
-            process.wait(timeout=10)
-            sandbox.terminate()
-            sandbox.wait(timeout=10)
+    return 0
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ private session bus, with HOME and XDG_* in a temporary folder, and checks the w
 and size, the view rendered into #root, the desktop marker, links opened outside, navigation kept
 on the entry page, file uploads on the app's scheme. Leaves a screenshot in the artefact folder."""
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -149,6 +150,32 @@ def screen_png():
         chunk(b"IEND", b"")
 
 
+@contextlib.contextmanager
+def window(artifacts, name, binary, accept_insecure_certs=False):
+    """The app started through WebKitWebDriver, as the driver it yields. When the body fails, the
+    window's last picture is kept as desktop-<name>-failure.png; afterwards the app and the driver
+    end."""
+    port = free_port()
+    with open(os.path.join(artifacts, f"webdriver-{name}.log"), "w") as driver_log:
+        process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=driver_log,
+                                   stderr=subprocess.STDOUT)
+        driver = Driver(port)
+        try:
+            driver.wait_ready()
+            driver.start(os.path.abspath(binary), accept_insecure_certs)
+            yield driver
+        except Exception:
+            if driver.session:
+                save_failure_screenshot(driver, os.path.join(artifacts, f"desktop-{name}-failure.png"))
+            raise
+        finally:
+            try:
+                driver.stop()
+            finally:
+                process.terminate()
+                process.wait(timeout=10)
+
+
 def save_failure_screenshot(driver, path):
     """What the window showed when a check failed."""
     try:
@@ -259,27 +286,11 @@ def check_window(driver, artifacts, log):
 
 
 def inside(args):
-    port = free_port()
     log = os.path.join(os.environ["HOME"], "opened.txt")
     install_fake_browser(os.environ["HOME"], log)
-    driver_log = open(os.path.join(args.artifacts, "webdriver.log"), "w")
-    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=driver_log, stderr=subprocess.STDOUT)
-    driver = Driver(port)
-    try:
-        driver.wait_ready()
-        driver.start(os.path.abspath(args.binary))
-        try:
-            check_window(driver, args.artifacts, log)
-        except Exception:
-            save_failure_screenshot(driver, os.path.join(args.artifacts, "desktop-smoke-failure.png"))
-            raise
-        return 0
-    finally:
-        try:
-            driver.stop()
-        finally:
-            process.terminate()
-            process.wait(timeout=10)
+    with window(args.artifacts, "smoke", args.binary) as driver:
+        check_window(driver, args.artifacts, log)
+    return 0
 
 
 def keep_app_log(state_home, script, artifacts):

@@ -12,14 +12,13 @@ import os
 import ssl
 import subprocess
 import sys
-import tempfile
 import threading
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_sign_in import (COMPOSER_SHOWN, DEMO_PASSWORD, IN_FRAME, sandbox_control, sign_in,  # noqa: E402
-                             start_sandbox, unlock_keyring)
-from desktop_smoke import Driver, expect, free_port, run_desktop_test, save_failure_screenshot, wait_for  # noqa: E402
+                             demo_sandbox, unlock_keyring)
+from desktop_smoke import expect, run_desktop_test, wait_for, window  # noqa: E402
 
 FOREIGN_HOST = "127.0.0.2"  # loopback, but not one of the three configured hosts
 
@@ -202,39 +201,23 @@ def files_are_staged_from_the_chooser_and_a_drop(driver, artifacts):
 
 def inside(args):
     unlock_keyring()
-    data = tempfile.mkdtemp(prefix="tavrel-sandbox-")
-    sandbox, exports = start_sandbox(args.sandbox, data)
-    foreign = LoggingHost(data)
-    os.environ.update(exports)
-    port = free_port()
-    driver_log = open(os.path.join(args.artifacts, "webdriver-transport.log"), "w")
-    process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=driver_log, stderr=subprocess.STDOUT)
-    driver = Driver(port)
-    try:
-        driver.wait_ready()
-        driver.start(os.path.abspath(args.binary), accept_insecure_certs=True)
-        a_redirected_sign_in_reaches_no_foreign_host(driver, exports, foreign)
-        sign_in(driver)
-        wait_for("the frame after signing in", lambda: driver.run(IN_FRAME), limit=30)
-        the_page_reaches_no_foreign_host(driver, foreign)
-        an_image_in_an_answer_is_not_fetched(driver, exports, foreign)
-        files_are_staged_from_the_chooser_and_a_drop(driver, args.artifacts)
-        expect(foreign.requests == [], "the foreign host received nothing at all")
-        return 0
-    except Exception:
-        if driver.session:
-            save_failure_screenshot(driver, os.path.join(args.artifacts, "desktop-transport-failure.png"))
-        print(f"the foreign host received: {foreign.requests}", file=sys.stderr)
-        raise
-    finally:
+    with demo_sandbox(args.sandbox) as (exports, data):
+        foreign = LoggingHost(data)
         try:
-            driver.stop()
+            with window(args.artifacts, "transport", args.binary, accept_insecure_certs=True) as driver:
+                a_redirected_sign_in_reaches_no_foreign_host(driver, exports, foreign)
+                sign_in(driver)
+                wait_for("the frame after signing in", lambda: driver.run(IN_FRAME), limit=30)
+                the_page_reaches_no_foreign_host(driver, foreign)
+                an_image_in_an_answer_is_not_fetched(driver, exports, foreign)
+                files_are_staged_from_the_chooser_and_a_drop(driver, args.artifacts)
+                expect(foreign.requests == [], "the foreign host received nothing at all")
+        except Exception:
+            print(f"the foreign host received: {foreign.requests}", file=sys.stderr)
+            raise
         finally:
-            process.terminate()
-            process.wait(timeout=10)
             foreign.stop()
-            sandbox.terminate()
-            sandbox.wait(timeout=10)
+    return 0
 
 
 if __name__ == "__main__":

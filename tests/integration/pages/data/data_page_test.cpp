@@ -128,6 +128,30 @@ TEST_F(DataPageTest, ListsEveryKindOfSourceWithItsTextsTabsAndCounters) {
   EXPECT_EQ(shown()["tabs"][3]["label"], "Datasets (4)") << "counts are over the whole list";
 }
 
+// A membership that cannot be read is not an organisation-less workspace: the load fails with
+// the service's message and the rows shown stay.
+TEST_F(DataPageTest, AMembershipLookupThatFailsFailsTheLoadAndKeepsTheRows) {
+  storeRecords("kept-integration", "orders", 1);
+  DataPage page(view());
+  settle();
+  const auto rows = shown()["rows"];
+  ASSERT_FALSE(rows.empty());
+  sandbox->control("POST", "script",
+                   {{"path", "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") +
+                                 "/collections/user_organisations/documents"},
+                    {"method", "GET"},
+                    {"responses",
+                     {{{"status", 503},
+                       {"body",
+                        {{"message", "The database is being upgraded"},
+                         {"code", 503},
+                         {"type", "general_server_error"}}}}}}});
+  page.onIntent("refresh", json::object());
+  settle();
+  EXPECT_EQ(shown()["error"], "The database is being upgraded");
+  EXPECT_EQ(shown()["rows"], rows);
+}
+
 TEST_F(DataPageTest, QuestionsAndFilesGoToTheChat) {
   DataPage page(view());
   settle();
@@ -148,7 +172,7 @@ TEST_F(DataPageTest, QuestionsAndFilesGoToTheChat) {
       "20dataset.");
   ASSERT_EQ(app->fileHandOff().size(), 2u);
   EXPECT_EQ(app->fileHandOff()[0].name, "a.csv");
-  EXPECT_EQ(app->fileHandOff()[0].bytes(), "x,y\n1,2\n");
+  EXPECT_EQ(app->fileHandOff()[0].bytes, "x,y\n1,2\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-import { CircleCheck, Database, ExternalLink, LoaderCircle, MessageSquare, RefreshCw, Search, TriangleAlert, Upload } from "lucide-preact";
-import { useSlice, useView } from "../../ui/ViewContext";
+import { CircleCheck, Database, ExternalLink, MessageSquare, RefreshCw, TriangleAlert, Upload } from "lucide-preact";
 import { DropZone } from "../../ui/DropZone";
+import { ListSearch } from "../../ui/ListSearch";
+import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
+import { useSlice, useView } from "../../ui/ViewContext";
 import type { DataRow } from "./DataPageState";
 import styles from "./DataPage.module.css";
 
@@ -77,17 +79,12 @@ export function DataPage() {
             </button>
           ))}
         </div>
-        <label class={styles.search}>
-          <Search size={16} aria-hidden="true" class={styles.searchIcon} />
-          <input
-            class="text-input"
-            type="search"
-            aria-label="Search sources"
-            placeholder="Search sources..."
-            value={page.search}
-            onInput={(event) => send("search", { text: event.currentTarget.value })}
-          />
-        </label>
+        <ListSearch
+          label="Search sources"
+          placeholder="Search sources..."
+          value={page.search}
+          onInput={(text) => send("search", { text })}
+        />
       </div>
 
       {page.error && (
@@ -95,19 +92,12 @@ export function DataPage() {
           {page.error}
         </p>
       )}
-      {page.loadingText && (
-        <p class={styles.status} role="status">
-          <LoaderCircle size={18} aria-hidden="true" class="spin" />
-          {page.loadingText}
-        </p>
-      )}
-      {page.emptyText && <p class={styles.empty}>{page.emptyText}</p>}
+      {page.loadingText && <ListLoading text={page.loadingText} />}
+      {page.emptyText && <ListEmpty>{page.emptyText}</ListEmpty>}
       {page.rows.length > 0 && (
-        <ul class={styles.list} aria-label="Data sources">
-          {page.rows.map((row) => (
-            <SourceRow key={row.id} row={row} onAsk={() => send("askAbout", { id: row.id })} />
-          ))}
-        </ul>
+        <RowList label="Data sources" rows={page.rows} rowKey={(row) => row.id} rowClass={styles.row}>
+          {(row) => <SourceRow row={row} onAsk={() => send("askAbout", { id: row.id })} />}
+        </RowList>
       )}
     </section>
   );
@@ -115,20 +105,20 @@ export function DataPage() {
 
 function SourceRow({ row, onAsk }: { row: DataRow; onAsk: () => void }) {
   return (
-    <li class={`card ${styles.row}`}>
+    <>
       <div class={styles.rowText}>
-        <div class={styles.nameLine}>
-          <span class={styles.name} dir="auto" title={row.name}>
+        <div class={rowParts.nameLine}>
+          <span class={rowParts.name} dir="auto" title={row.name}>
             {row.name}
           </span>
           {row.aiTooltip && (
-            <span class={`${styles.badge} ${styles.ai}`} title={row.aiTooltip}>
+            <span class={`${rowParts.badge} ${styles.ai}`} title={row.aiTooltip}>
               AI
             </span>
           )}
-          {row.analytics && <span class={`${styles.badge} ${styles.analytics}`}>Analytics</span>}
+          {row.analytics && <span class={`${rowParts.badge} ${styles.analytics}`}>Analytics</span>}
         </div>
-        <span class={styles.detail} dir="auto">
+        <span class={`${rowParts.detail} ${styles.detail}`} dir="auto">
           {row.detail}
         </span>
       </div>
@@ -155,6 +145,6 @@ function SourceRow({ row, onAsk }: { row: DataRow; onAsk: () => void }) {
           <ExternalLink size={16} aria-hidden="true" />
         </a>
       </div>
-    </li>
+    </>
   );
 }

@@ -1,5 +1,7 @@
-import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Search, Trash2, X } from "lucide-preact";
+import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Trash2, X } from "lucide-preact";
 import { useEffect, useRef, useState } from "preact/hooks";
+import { ListSearch } from "../../ui/ListSearch";
+import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { WarningBanner } from "../../ui/WarningBanner";
 import type { HistoryRow } from "./HistoryPageState";
@@ -11,28 +13,8 @@ type Send = (name: string, args?: Record<string, unknown>) => void;
 export function HistoryPage() {
   const page = useSlice("page.history");
   const view = useView();
-  const list = useRef<HTMLUListElement>(null);
   if (!page) return null;
   const send: Send = (name, args = {}) => view.intent("history", name, args);
-
-  // Up and Down move between the rows' open buttons; F2 renames and Delete deletes the row in focus.
-  const onKeyDown = (event: KeyboardEvent) => {
-    const target = event.target as HTMLElement;
-    const id = target.dataset.rowId;
-    if (!id || !list.current) return;
-    const buttons = Array.from(list.current.querySelectorAll<HTMLElement>("[data-row-id]"));
-    const at = buttons.indexOf(target);
-    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-      event.preventDefault();
-      buttons[Math.max(0, Math.min(buttons.length - 1, at + (event.key === "ArrowDown" ? 1 : -1)))]?.focus();
-    } else if (event.key === "F2") {
-      event.preventDefault();
-      send("rename", { id });
-    } else if (event.key === "Delete") {
-      event.preventDefault();
-      send("delete", { id });
-    }
-  };
 
   return (
     <section class={`page ${styles.page}`}>
@@ -49,32 +31,27 @@ export function HistoryPage() {
           Refresh
         </button>
       </header>
-      <label class={styles.filter}>
-        <Search size={16} aria-hidden="true" class={styles.filterIcon} />
-        <input
-          class="text-input"
-          type="search"
-          aria-label="Search conversations"
-          placeholder="Search conversations"
-          value={page.filter}
-          onInput={(event) => send("filter", { text: event.currentTarget.value })}
-        />
-      </label>
+      <ListSearch
+        wide
+        label="Search conversations"
+        placeholder="Search conversations"
+        value={page.filter}
+        onInput={(text) => send("filter", { text })}
+      />
       {page.error && <WarningBanner text={page.error} />}
-      {page.loadingText && (
-        <p class={styles.status} role="status">
-          <LoaderCircle size={18} aria-hidden="true" class="spin" />
-          {page.loadingText}
-        </p>
-      )}
-      {page.emptyText && <p class={styles.empty}>{page.emptyText}</p>}
-      {page.noMatchText && <p class={styles.empty}>{page.noMatchText}</p>}
+      {page.loadingText && <ListLoading text={page.loadingText} />}
+      {page.emptyText && <ListEmpty>{page.emptyText}</ListEmpty>}
+      {page.noMatchText && <ListEmpty>{page.noMatchText}</ListEmpty>}
       {page.rows.length > 0 && (
-        <ul class={styles.list} ref={list} onKeyDown={onKeyDown} aria-label="Conversations">
-          {page.rows.map((row) => (
-            <ConversationRow key={row.id} row={row} send={send} />
-          ))}
-        </ul>
+        <RowList
+          label="Conversations"
+          rows={page.rows}
+          rowKey={(row) => row.id}
+          rowClass={styles.row}
+          keys={{ F2: (id) => send("rename", { id }), Delete: (id) => send("delete", { id }) }}
+        >
+          {(row) => <ConversationRow row={row} send={send} />}
+        </RowList>
       )}
     </section>
   );
@@ -82,7 +59,7 @@ export function HistoryPage() {
 
 function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
   return (
-    <li class={`card ${styles.row}`}>
+    <>
       {row.editing ? (
         <RenameField row={row} send={send} />
       ) : (
@@ -128,7 +105,7 @@ function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
             </button>
             <button
               type="button"
-              class={`icon-button ${styles.delete}`}
+              class={`icon-button ${rowParts.delete}`}
               aria-label="Delete"
               title="Delete"
               disabled={row.busy}
@@ -139,27 +116,27 @@ function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
           </>
         )}
       </div>
-    </li>
+    </>
   );
 }
 
 function RowText({ row }: { row: HistoryRow }) {
   return (
     <span class={styles.text}>
-      <span class={styles.nameLine}>
-        <span class={styles.name} dir="auto" title={row.name}>
+      <span class={rowParts.nameLine}>
+        <span class={rowParts.name} dir="auto" title={row.name}>
           {row.name}
         </span>
         {row.badge && (
           <span
-            class={styles.badge}
+            class={`${rowParts.badge} ${styles.badge}`}
             style={{ background: row.badge.background, color: row.badge.text, borderColor: row.badge.border }}
           >
             {row.badge.label}
           </span>
         )}
       </span>
-      {row.time && <span class={styles.time}>{row.time}</span>}
+      {row.time && <span class={rowParts.detail}>{row.time}</span>}
     </span>
   );
 }

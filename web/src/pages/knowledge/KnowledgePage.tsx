@@ -1,5 +1,7 @@
-import { BookOpen, FileText, LoaderCircle, MessageSquare, Plus, RefreshCw, Search, Trash2, Upload } from "lucide-preact";
+import { BookOpen, FileText, LoaderCircle, MessageSquare, Plus, RefreshCw, Trash2, Upload } from "lucide-preact";
 import { DropZone } from "../../ui/DropZone";
+import { ListSearch } from "../../ui/ListSearch";
+import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
 import { useSlice, useView } from "../../ui/ViewContext";
 import type { KnowledgeDocuments } from "./KnowledgePageState";
 import styles from "./KnowledgePage.module.css";
@@ -72,19 +74,14 @@ export function KnowledgePage() {
           {page.error}
         </p>
       )}
-      {page.loadingText && (
-        <p class={styles.status} role="status">
-          <LoaderCircle size={18} aria-hidden="true" class="spin" />
-          {page.loadingText}
-        </p>
-      )}
+      {page.loadingText && <ListLoading text={page.loadingText} />}
       {page.noDataset && (
-        <p class={styles.empty}>
+        <ListEmpty>
           {page.noDataset.text}{" "}
           <a class="link-button" href={page.noDataset.url} target="_blank" rel="noopener noreferrer">
             {page.noDataset.linkText}
           </a>
-        </p>
+        </ListEmpty>
       )}
       {page.datasets.length > 0 && (
         <div class={styles.datasets} role="group" aria-label="Knowledge datasets">
@@ -112,41 +109,31 @@ export function KnowledgePage() {
 function Documents({ documents, send }: { documents: KnowledgeDocuments; send: Send }) {
   return (
     <div class={styles.documents}>
-      {documents.loadingText && (
-        <p class={styles.status} role="status">
-          <LoaderCircle size={18} aria-hidden="true" class="spin" />
-          {documents.loadingText}
-        </p>
-      )}
+      {documents.loadingText && <ListLoading text={documents.loadingText} />}
       <div class={styles.toolbar}>
         <span class={styles.muted}>{documents.countLine}</span>
-        <label class={styles.search}>
-          <Search size={16} aria-hidden="true" class={styles.searchIcon} />
-          <input
-            class="text-input"
-            type="search"
-            aria-label="Search knowledge documents"
-            placeholder="Search documents..."
-            value={documents.search}
-            onInput={(event) => send("search", { text: event.currentTarget.value })}
-          />
-        </label>
+        <ListSearch
+          label="Search knowledge documents"
+          placeholder="Search documents..."
+          value={documents.search}
+          onInput={(text) => send("search", { text })}
+        />
       </div>
-      {documents.emptyText && <p class={styles.empty}>{documents.emptyText}</p>}
+      {documents.emptyText && <ListEmpty>{documents.emptyText}</ListEmpty>}
       {documents.rows.length > 0 && (
-        <ul class={styles.list} aria-label="Knowledge documents">
-          {documents.rows.map((row) => (
-            <li key={row.id} class={`card ${styles.row}`}>
+        <RowList label="Knowledge documents" rows={documents.rows} rowKey={(row) => row.id} rowClass={styles.row}>
+          {(row) => (
+            <>
               <FileText size={18} aria-hidden="true" class={styles.fileIcon} />
               <span class={styles.rowText}>
-                <span class={styles.name} dir="auto" title={row.name}>
+                <span class={rowParts.name} dir="auto" title={row.name}>
                   {row.name}
                 </span>
-                <span class={styles.line}>{row.line}</span>
+                <span class={rowParts.detail}>{row.line}</span>
               </span>
               <button
                 type="button"
-                class={`icon-button ${styles.delete}`}
+                class={`icon-button ${rowParts.delete}`}
                 aria-label={row.deleteLabel}
                 title={row.deleteLabel}
                 disabled={row.deleting}
@@ -158,9 +145,9 @@ function Documents({ documents, send }: { documents: KnowledgeDocuments; send: S
                   <Trash2 size={16} aria-hidden="true" />
                 )}
               </button>
-            </li>
-          ))}
-        </ul>
+            </>
+          )}
+        </RowList>
       )}
       {documents.pager && (
         <div class={styles.pager}>
