@@ -19,7 +19,6 @@ Object.assign(globalThis, {
   Node: browser.Node,
   HTMLElement: browser.HTMLElement,
   Event: browser.Event,
-  ResizeObserver: browser.ResizeObserver,
   requestAnimationFrame: browser.requestAnimationFrame.bind(browser),
   cancelAnimationFrame: browser.cancelAnimationFrame.bind(browser),
   getComputedStyle: browser.getComputedStyle.bind(browser),
