@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,19 +61,34 @@ std::string section(int n) {
          i + " had one public holiday, see https://calendar.example.com.\n\n";
 }
 
-const std::string& answer() {
-  static const std::string text = [] {
-    std::string all = "## Weekly orders review\n\nHere is what the data shows.\n\n";
-    for (int n = 1; all.size() < kAnswerBytes; ++n) all += section(n);
-    return all;
-  }();
+// The same with a footnote and a reference link in each section, their definitions at its end.
+std::string sectionWithReferences(int n) {
+  const auto i = std::to_string(n);
+  return section(n) + "Week " + i + " is compared with the plan[^plan" + i + "] and the [forecast][fc" + i +
+         "].\n\n[^plan" + i + "]: The plan of week " + i + ".\n\n[fc" + i +
+         "]: https://portal.example.com/forecasts/" + i + "\n\n";
+}
+
+enum class Answer { Sections, SectionsWithReferences, Megabyte };
+
+const std::string& answer(Answer kind = Answer::Sections) {
+  static std::map<Answer, std::string> texts;
+  auto& text = texts[kind];
+  if (text.empty()) {
+    const auto bytes = kind == Answer::Megabyte ? 1024 * 1024 : kAnswerBytes;
+    text = "## Weekly orders review\n\nHere is what the data shows.\n\n";
+    for (int n = 1; text.size() < bytes; ++n)
+      text += kind == Answer::SectionsWithReferences ? sectionWithReferences(n) : section(n);
+  }
   return text;
 }
 
 // The answer's length at each display frame.
-const std::vector<std::size_t>& frames() {
-  static const std::vector<std::size_t> lengths = tavrel::bench::frameLengths(answer(), kBytesPerFrame);
-  return lengths;
+const std::vector<std::size_t>& frames(Answer kind = Answer::Sections) {
+  static std::map<Answer, std::vector<std::size_t>> lengths;
+  auto& frame = lengths[kind];
+  if (frame.empty()) frame = tavrel::bench::frameLengths(answer(kind), kBytesPerFrame);
+  return frame;
 }
 
 // The view's end of the bridge, which paints and acknowledges at once.
@@ -120,11 +136,13 @@ class LiveFrame {
 
   void show(std::string_view text, bool incremental) {
     json bubble = json::array();
+    std::size_t settled = 0;
     std::string settledSlices;
     if (incremental) {
       auto frame = bubble_.update(text);
       for (auto& [slice, value] : frame.newSlices) publisher_.publish(slice, std::move(value));
       bubble = std::move(frame.bubble);
+      settled = frame.settled;
       settledSlices = std::move(frame.settledSlices);
     } else {
       std::uint64_t id = 0;
@@ -132,6 +150,7 @@ class LiveFrame {
         bubble.push_back({{"id", ++id}, {"html", std::move(block.html)}});
     }
     publisher_.publish("chat.live", {{"bubble", std::move(bubble)},
+                                     {"settled", settled},
                                      {"settledSlices", std::move(settledSlices)},
                                      {"working", tavrel::workingRowView(row_)}});
     publisher_.ack("chat.live");
@@ -151,9 +170,9 @@ class LiveFrame {
 
 // Frames at the end of the stream, each one a step longer than the one before, below
 // state.range(0) earlier messages.
-void frameAt100Kb(benchmark::State& state, bool incremental) {
-  const std::string_view text = answer();
-  const auto& all = frames();
+void frameAtEnd(benchmark::State& state, bool incremental, Answer kind = Answer::Sections) {
+  const std::string_view text = answer(kind);
+  const auto& all = frames(kind);
   LiveFrame live(static_cast<int>(state.range(0)));
   std::size_t at = all.size();
   std::size_t shown = 0;
@@ -173,10 +192,16 @@ void frameAt100Kb(benchmark::State& state, bool incremental) {
 }
 
 void BM_ChatLiveFrameAt100KbIncremental(benchmark::State& state) {
-  frameAt100Kb(state, true);
+  frameAtEnd(state, true);
 }
 void BM_ChatLiveFrameAt100KbFullRender(benchmark::State& state) {
-  frameAt100Kb(state, false);
+  frameAtEnd(state, false);
+}
+void BM_ChatLiveFrameAt100KbWithReferencesIncremental(benchmark::State& state) {
+  frameAtEnd(state, true, Answer::SectionsWithReferences);
+}
+void BM_ChatLiveFrameAt1MbIncremental(benchmark::State& state) {
+  frameAtEnd(state, true, Answer::Megabyte);
 }
 
 // Mean over every frame of the stream, from the first bytes to 100 KB.
@@ -212,6 +237,8 @@ BENCHMARK(BM_ChatLiveFrameAt100KbIncremental)
     ->Arg(kManyMessages)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveFrameAt100KbFullRender)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveFrameAt100KbWithReferencesIncremental)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveFrameAt1MbIncremental)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatPagePublishWhileStreaming)
     ->Arg(kFewMessages)
     ->Arg(kManyMessages)
@@ -247,6 +274,10 @@ int main(int argc, char** argv) {
     std::printf("  %-46s %9.3f ms\n", "  the same below 1,000 earlier messages", *longer);
   if (auto full = reporter.medianMs("BM_ChatLiveFrameAt100KbFullRender" + few))
     std::printf("  %-46s %9.3f ms\n", "core: whole-answer render + chat.live", *full);
+  if (auto references = reporter.medianMs("BM_ChatLiveFrameAt100KbWithReferencesIncremental" + few))
+    std::printf("  %-46s %9.3f ms\n", "  the same with footnotes and reference links", *references);
+  if (auto megabyte = reporter.medianMs("BM_ChatLiveFrameAt1MbIncremental" + few))
+    std::printf("  %-46s %9.3f ms\n", "  the same, answer at 1 MB", *megabyte);
   for (const auto& [count, label] : {std::pair{few, "page event: messages + chat.live, 10 earlier"},
                                      std::pair{many, "page event: messages + chat.live, 1,000 earlier"}})
     if (auto event = reporter.medianMs("BM_ChatPagePublishWhileStreaming" + count))

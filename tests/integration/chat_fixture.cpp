@@ -42,12 +42,24 @@ void ChatFixture::follow() {
   page->show(resolveRoute(view->moves.back().first));
 }
 
+json messagesOf(const std::function<json(const std::string&)>& slice) {
+  json messages = json::array();
+  const auto header = slice("chat.messages");
+  const auto parts = header.is_object() ? header.value("parts", 0) : 0;
+  for (int part = 0; part < parts; ++part) {
+    const auto value = slice("chat.messages." + std::to_string(part));
+    if (value.is_object())
+      for (const auto& message : value.value("messages", json::array())) messages.push_back(message);
+  }
+  return messages;
+}
+
 bool ChatFixture::waitForMessages(std::size_t count) {
   return waitFor([&] { return messages().size() == count && idle(); });
 }
 
 json ChatFixture::messages() const {
-  return view->slice("chat.messages").value("messages", json::array());
+  return messagesOf([&](const std::string& slice) { return view->slice(slice); });
 }
 
 std::vector<std::string> ChatFixture::said() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,9 @@
 #include "tests/integration/page_harness.hpp"
 
 namespace tavrel::test {
+
+// The conversation's messages as the view holds them: the parts "chat.messages" counts, joined.
+json messagesOf(const std::function<json(const std::string&)>& slice);
 
 // The demo account's chat page on the sandbox, with its local storage in memory. The view is a
 // PageHarness: the test reads the slices, sends intents and follows the page's moves.

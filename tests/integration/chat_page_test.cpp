@@ -940,7 +940,9 @@ struct ChatWebHostWindowTest : ChatWindowTest {
 };
 
 TEST_F(ChatWindowTest, OneChatPageServesItsRoutesAndLeavesWithThem) {
-  const auto chatMessages = [&] { return end.slices["chat.messages"].value("messages", json::array()); };
+  const auto chatMessages = [&] {
+    return messagesOf([&](const std::string& slice) { return end.slices[slice]; });
+  };
   from({{"type", "hello"}, {"pageId", "p1"}, {"locale", "en-US"}, {"sizeClass", "wide"}});
   from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
   ASSERT_TRUE(shown([&] { return end.slices["page.chat"].is_object(); }));
@@ -1077,9 +1079,11 @@ TEST_F(ChatWindowTest, AnImportGoesOnWhileAnotherPageIsShownAndTheChatKeepsTheDr
 
   // Back in the chat: the import's announcement, and what the user had typed.
   from({{"type", "route"}, {"path", "/"}, {"query", json::object()}});
-  ASSERT_TRUE(
-      shown([&] { return end.slices["chat.messages"].value("messages", json::array()).size() == 1; }));
-  EXPECT_THAT(end.slices["chat.messages"]["messages"][0].value("html", ""), HasSubstr("3 of 3 rows"));
+  const auto chatMessages = [&] {
+    return messagesOf([&](const std::string& slice) { return end.slices[slice]; });
+  };
+  ASSERT_TRUE(shown([&] { return chatMessages().size() == 1; }));
+  EXPECT_THAT(chatMessages()[0].value("html", ""), HasSubstr("3 of 3 rows"));
   EXPECT_EQ(chat()["composer"]["input"], "half typed");
   EXPECT_TRUE(chat()["cards"]["importChoice"].is_null());
 }

@@ -1,7 +1,7 @@
 // View states of the chat as the core publishes them, small and complete, for component tests.
 import type {
   ChatLiveState,
-  ChatMessagesState,
+  ChatMessagesPart,
   ChatPageState,
   DatasetCardView,
   DecisionCardView,
@@ -52,12 +52,16 @@ export function userMessage(text: string): MessageView {
   return { role: "user", text, error: false, sources: [], footer: "", datasetCard: null, rich: null };
 }
 
-export function messagesState(...messages: MessageView[]): ChatMessagesState {
-  return { messages };
+/** The messages of a conversation of one part, the slice "chat.messages.0". */
+export function messagesState(...messages: MessageView[]): ChatMessagesPart {
+  return { first: 0, messages };
 }
 
+/** The "chat.messages" slice of a conversation of one part. */
+export const onePart = { "chat.messages": { parts: 1 } };
+
 export function liveState(change: Partial<ChatLiveState> = {}): ChatLiveState {
-  return { bubble: [], settledSlices: "", working: null, ...change };
+  return { bubble: [], settled: 0, settledSlices: "", working: null, ...change };
 }
 
 export function richView(change: Partial<RichView> = {}): RichView {

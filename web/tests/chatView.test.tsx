@@ -12,6 +12,7 @@ import {
   importChoice,
   liveState,
   messagesState,
+  onePart,
   pageState,
   richView,
   secureForm,
@@ -86,7 +87,7 @@ function hostileChat() {
       elapsed: hostile,
     },
   });
-  return { "page.chat": page, "chat.messages": messages, "chat.live": live };
+  return { "page.chat": page, ...onePart, "chat.messages.0": messages, "chat.live": live };
 }
 
 function assertNothingInserted(root: HTMLElement) {
@@ -227,7 +228,7 @@ test("every control has an accessible name", () => {
 test("assistant messages carry Copy and Open in portal and a footer; user messages neither", () => {
   const chat = mount(<ChatPage />, {
     "page.chat": pageState(),
-    "chat.messages": messagesState(
+    ...onePart, "chat.messages.0": messagesState(
       userMessage("How many orders?\n  Two lines"),
       assistantMessage({ footer: "1,234 tokens · 2.5s" }),
       assistantMessage({ html: "<p>Stopped.</p>", error: true }),
@@ -270,7 +271,7 @@ test("a table shows 5 rows and a toggle for the rest; each table keeps its own s
   ] as const) {
     const chat = mount(<ChatPage />, {
       "page.chat": pageState(),
-      "chat.messages": messagesState(assistantMessage({ rich: richView({ tables: [tableOf("Orders", rows)] }) })),
+      ...onePart, "chat.messages.0": messagesState(assistantMessage({ rich: richView({ tables: [tableOf("Orders", rows)] }) })),
     });
     const table = chat.root.querySelector(`.${chatStyles.richBlock}`) ?? undefined;
     assert.equal(table?.querySelectorAll("tbody tr").length, 5, `${rows} rows`);
@@ -288,18 +289,18 @@ test("a table shows 5 rows and a toggle for the rest; each table keeps its own s
   }
 
   const twoTables = messagesState(assistantMessage({ rich: richView({ tables: [tableOf("First", 7), tableOf("Second", 8)] }) }));
-  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": twoTables });
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": twoTables });
   const tables = () => Array.from(chat.root.querySelectorAll(`.${chatStyles.richBlock}`));
   click(toggleOf(tables()[0]));
   // A later state of the same conversation (a new message came) keeps what the user expanded.
-  chat.set("chat.messages", messagesState(...structuredClone(twoTables).messages, userMessage("and then?")));
+  chat.set("chat.messages.0", messagesState(...structuredClone(twoTables).messages, userMessage("and then?")));
   assert.deepEqual(
     tables().map((table) => toggleOf(table)?.textContent),
     ["Show less", "3 more"],
   );
   // A table that left the screen starts collapsed when it comes back.
-  chat.set("chat.messages", messagesState());
-  chat.set("chat.messages", structuredClone(twoTables));
+  chat.set("chat.messages.0", messagesState());
+  chat.set("chat.messages.0", structuredClone(twoTables));
   assert.deepEqual(
     tables().map((table) => toggleOf(table)?.textContent),
     ["2 more", "3 more"],
@@ -310,7 +311,7 @@ test("a table shows 5 rows and a toggle for the rest; each table keeps its own s
 test("chart bars are as wide as the percent the core gives, within the track", () => {
   const chat = mount(<ChatPage />, {
     "page.chat": pageState(),
-    "chat.messages": messagesState(
+    ...onePart, "chat.messages.0": messagesState(
       assistantMessage({
         rich: richView({
           charts: [
@@ -340,7 +341,7 @@ test("the dataset card shows 12 field chips, then a toggle for the rest; its but
     [13, "+1 more"],
     [20, "+8 more"],
   ] as const) {
-    const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": card(fields) });
+    const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": card(fields) });
     const chips = () => chat.root.querySelectorAll(`.${chatStyles.fieldChip}:not(.${chatStyles.more})`).length;
     const more = () => chat.root.querySelector(`.${chatStyles.fieldChip}.${chatStyles.more}`);
     assert.equal(chips(), Math.min(fields, 12), `${fields} fields`);
@@ -356,7 +357,7 @@ test("the dataset card shows 12 field chips, then a toggle for the rest; its but
     chat.unmount();
   }
 
-  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": card(4) });
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": card(4) });
   const chips = Array.from(chat.root.querySelectorAll(`.${chatStyles.fieldChip}`));
   assert.deepEqual(
     chips.map((chip) => [chip.className, chip.querySelector(`.${chatStyles.fieldKind}`)?.textContent, chip.getAttribute("title")]),
@@ -434,23 +435,28 @@ test("the streaming bubble patches its blocks by id and leaves unchanged ones in
 test("settled blocks of the bubble are drawn from their own slices, also while those are cleared", () => {
   const chat = mount(<ChatPage />, {
     "page.chat": pageState(),
-    "chat.block.4.1": { html: "<h1>Orders</h1>" },
-    "chat.block.4.2": { html: "<p>They rose.</p>" },
-    "chat.live": liveState({
-      bubble: [1, 2, { id: 3, html: "<p>Mostl</p>" }],
-      settledSlices: "chat.block.4.",
-    }),
+    "chat.block.4.0": { html: "<h1>Orders</h1>" },
+    "chat.block.4.1": { html: "<p>They rose.</p>" },
+    "chat.live": liveState({ bubble: [{ id: 3, html: "<p>Mostl</p>" }], settled: 2, settledSlices: "chat.block.4." }),
   });
-  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["Orders", "They rose.", "Mostl"]);
+  const blocks = () => texts(chat.root, `.${chatStyles.bubbleBlock}`);
+  assert.deepEqual(blocks(), ["Orders", "They rose.", "Mostl"]);
   const first = chat.root.querySelector(`.${chatStyles.bubbleBlock}`);
 
+  // Many more settle, past a group of settled blocks: all are drawn in order, the first in place.
+  const paragraphs = Array.from({ length: 100 }, (_, index) => `Paragraph ${index}`);
+  paragraphs.forEach((text, index) => chat.set(`chat.block.4.${index + 2}`, { html: `<p>${text}</p>` }));
+  chat.set("chat.live", liveState({ bubble: [{ id: 200, html: "<p>The en</p>" }], settled: 102, settledSlices: "chat.block.4." }));
+  assert.deepEqual(blocks(), ["Orders", "They rose.", ...paragraphs, "The en"]);
+  assert.equal(chat.root.querySelector(`.${chatStyles.bubbleBlock}`), first);
+
   // The answer ended: the block slices may be cleared a frame before the bubble goes.
-  chat.set("chat.block.4.1", null);
-  assert.deepEqual(texts(chat.root, `.${chatStyles.bubbleBlock}`), ["Orders", "They rose.", "Mostl"]);
+  chat.set("chat.block.4.0", null);
+  assert.deepEqual(blocks(), ["Orders", "They rose.", ...paragraphs, "The en"]);
   assert.equal(chat.root.querySelector(`.${chatStyles.bubbleBlock}`), first);
   chat.set("chat.live", liveState());
   assert.equal(chat.root.querySelector(".streaming"), null);
-  assert.equal(chat.store.get("chat.block.4.1"), undefined, "a cleared slice nothing draws is forgotten");
+  assert.equal(chat.store.get("chat.block.4.0"), undefined, "a cleared slice nothing draws is forgotten");
   chat.unmount();
 });
 
@@ -475,10 +481,10 @@ function scrollArea(chat: Mounted) {
 
 test("the conversation follows what grows while the reader is at the bottom, not with the ticker", () => {
   const working = { heading: "Tavrel", capabilities: "", progress: [], findings: [], status: "Thinking...", elapsed: " · 1s" };
-  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": messagesState(), "chat.live": liveState() });
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": messagesState(), "chat.live": liveState() });
   const { area, box } = scrollArea(chat);
   for (const [name, slice, value, followed] of [
-    ["a message", "chat.messages", messagesState(userMessage("Hi")), true],
+    ["a message", "chat.messages.0", messagesState(userMessage("Hi")), true],
     ["thinking", "chat.live", liveState({ working }), true],
     ["the ticker alone", "chat.live", liveState({ working: { ...working, elapsed: " · 2s" } }), false],
     ["a running tool", "chat.live", liveState({ working: { ...working, status: "Working: query_data" } }), true],
@@ -510,7 +516,7 @@ test("the conversation follows what grows while the reader is at the bottom, not
 
 test("a reader who scrolled up stays there with a jump to the latest; their own send brings them back", () => {
   const page = pageState();
-  const chat = mount(<ChatPage />, { "page.chat": page, "chat.messages": messagesState(userMessage("Hi")), "chat.live": liveState() });
+  const chat = mount(<ChatPage />, { "page.chat": page, ...onePart, "chat.messages.0": messagesState(userMessage("Hi")), "chat.live": liveState() });
   const { area, box, scrollTo } = scrollArea(chat);
   chat.set("chat.live", liveState({ bubble: [{ id: 1, html: "<p>An answer</p>" }] }));
   assert.equal(area.scrollTop, 600);
@@ -546,7 +552,7 @@ test("a jump inside an answer scrolls to its target in that answer; answer links
         `<p><a role="link" tabindex="0" data-jump="nowhere">lost</a> <a href="https://example.com/" target="_blank">web</a> ` +
         `<a href="/elsewhere">stray</a></p>`,
     });
-  const chat = mount(<ChatPage />, { "page.chat": pageState(), "chat.messages": messagesState(answer("First"), answer("Second")), "chat.live": liveState() });
+  const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": messagesState(answer("First"), answer("Second")), "chat.live": liveState() });
   const [, second] = chat.root.querySelectorAll(".message-row .markdown");
   const activate = (element: Element | null, how: "click" | "Enter") => {
     scrolled.splice(0);

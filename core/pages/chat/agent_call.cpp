@@ -45,11 +45,13 @@ void AgentCall::finish() {
 json AgentCall::liveState(const LiveFacts& facts) {
   json bubble = json::array();
   const bool partial = running_ && !answer_.empty();
+  std::size_t settled = 0;
   std::string settledSlices;
   if (partial) {
     auto frame = bubble_.update(answer_);
     for (auto& [slice, value] : frame.newSlices) context_.publish(slice, std::move(value));
     bubble = std::move(frame.bubble);
+    settled = frame.settled;
     settledSlices = std::move(frame.settledSlices);
   }
   const bool working =
@@ -65,6 +67,7 @@ json AgentCall::liveState(const LiveFacts& facts) {
     row = workingRowView(shown);
   }
   return json{{"bubble", std::move(bubble)},
+              {"settled", settled},
               {"settledSlices", std::move(settledSlices)},
               {"working", std::move(row)}};
 }

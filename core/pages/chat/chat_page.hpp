@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/chat/agent_stream.hpp"
+#include "core/chat/answer/message_slices.hpp"
 #include "core/chat/answer/streaming_bubble.hpp"
 #include "core/chat/answer/working_row_view.hpp"
 #include "core/chat/conversation_endpoints.hpp"
@@ -143,9 +144,7 @@ class ChatPage final : public PageModel {
   bool onScreen_ = true;
 
   std::vector<ChatMessage> messages_;
-  json messageViews_ = json::array();
-  // The "chat.messages" value last published; dropped whenever messageViews_ changes.
-  std::shared_ptr<const json> messagesSlice_;
+  MessageSlices messageSlices_;  // their views, as published
   std::string input_;
   std::uint64_t inputRevision_ = 0;
   ConversationFiles files_;

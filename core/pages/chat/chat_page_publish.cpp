@@ -40,9 +40,10 @@ void ChatPage::publishPage() {
 }
 
 void ChatPage::publishMessages() {
-  // Built again only when the messages changed: the publisher then compares it by identity.
-  if (!messagesSlice_) messagesSlice_ = std::make_shared<const json>(json{{"messages", messageViews_}});
-  context_.publishShared("chat.messages", messagesSlice_);
+  // Each part is built again only when its messages changed: the publisher compares by identity.
+  for (const auto& [slice, part] : messageSlices_.parts()) context_.publishShared(slice, part);
+  for (const auto& slice : messageSlices_.takeGone()) context_.retire(slice);
+  context_.publish("chat.messages", messageSlices_.header());
 }
 
 void ChatPage::publishLive() {

@@ -126,8 +126,7 @@ Task<void> ChatPage::sendMessage(PageTasks::Ticket ticket, SendOptions options) 
   if (plan.replacesLastAnswer) {
     if (!messages_.empty() && messages_.back().role == "assistant") {
       messages_.pop_back();
-      messageViews_.erase(messageViews_.size() - 1);
-      messagesSlice_.reset();
+      messageSlices_.dropLast();
     }
   } else {
     appendMessage(messageOf("user", *plan.userMessage));
@@ -338,15 +337,13 @@ void ChatPage::clearInput() {
 }
 
 void ChatPage::appendMessage(ChatMessage message) {
-  messageViews_.push_back(messageView(message, context_.locale()));
-  messagesSlice_.reset();
+  messageSlices_.append(messageView(message, context_.locale()));
   messages_.push_back(std::move(message));
 }
 
 void ChatPage::clearMessages() {
   messages_.clear();
-  messageViews_ = json::array();
-  messagesSlice_.reset();
+  messageSlices_.clear();
 }
 
 }  // namespace tavrel

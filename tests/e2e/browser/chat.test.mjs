@@ -402,6 +402,50 @@ test("a reader who scrolled up is left there with a jump to the latest", () =>
     assert.deepEqual(tab.errors, []);
   }));
 
+// Whether the row's content is drawn: the content of a row far from the viewport is skipped
+// (content-visibility), the row itself keeps its place.
+const drawn = (row) => row.evaluate((element) => element.firstElementChild.checkVisibility({ contentVisibilityAuto: true }));
+
+test("a 1,000-message conversation opens at its end, draws only what is near, and every message is found", () =>
+  step("thousand", async (page) => {
+    const { id } = await control("conversation", { email: "demo@tavrel.test", name: "A thousand messages", exchanges: 500 });
+    await page.evaluate((id) => (window.location.hash = `#/c/${id}`), id);
+    const rows = page.locator(".conversation-list > .message-row");
+    const first = rows.filter({ hasText: "Question 1" }).first();
+    const last = rows.filter({ hasText: "Answer 500:" });
+    await last.waitFor();
+    assert.equal(await rows.count(), 1000);
+    await page.waitForFunction(() => {
+      const area = document.querySelector(".chat-scroll");
+      return area.scrollHeight - area.scrollTop - area.clientHeight <= 1;
+    });
+    assert.equal(await drawn(last), true, "the last answer is drawn");
+    assert.equal(await drawn(first), false, "the first question, far above, is not");
+    assert.equal(await page.locator(".jump-latest").count(), 0);
+
+    // The first message's text is there to find; scrolled to, it is drawn and the reader stays there.
+    assert.equal(await page.getByText("Question 1", { exact: true }).count(), 1);
+    await first.evaluate((element) => element.scrollIntoView({ block: "start" }));
+    await page.waitForFunction(
+      (element) => {
+        const area = element.closest(".chat-scroll").getBoundingClientRect();
+        const box = element.getBoundingClientRect();
+        return element.firstElementChild.checkVisibility({ contentVisibilityAuto: true }) && box.top >= area.top - 1 && box.bottom <= area.bottom;
+      },
+      await first.elementHandle(),
+    );
+    await page.getByRole("button", { name: "Jump to latest" }).waitFor();
+    assert.equal(await drawn(last), false, "the end, now far below, is no longer drawn");
+    await page.getByRole("button", { name: "Jump to latest" }).click();
+    await page.locator(".jump-latest").waitFor({ state: "detached" });
+    await page.waitForFunction(() => {
+      const area = document.querySelector(".chat-scroll");
+      return area.scrollHeight - area.scrollTop - area.clientHeight <= 1;
+    });
+    assert.equal(await drawn(last), true);
+    assert.deepEqual(tab.errors, []);
+  }));
+
 test("every level of the usage meter and the notice banner are readable", () =>
   step("levels", async (page) => {
     for (const [level, percentage, throttled] of [

@@ -12,7 +12,14 @@ import type { DataPageState } from "../pages/data/DataPageState";
 import type { HistoryPageState } from "../pages/history/HistoryPageState";
 import type { KnowledgePageState } from "../pages/knowledge/KnowledgePageState";
 import type { SettingsIntents, SettingsState } from "../pages/settings/SettingsState";
-import type { BubbleBlockSlice, ChatIntents, ChatLiveState, ChatMessagesState, ChatPageState } from "../pages/chat/ChatStates";
+import type {
+  BubbleBlockSlice,
+  ChatIntents,
+  ChatLiveState,
+  ChatMessagesPart,
+  ChatMessagesState,
+  ChatPageState,
+} from "../pages/chat/ChatStates";
 import type { InsightsIntents, InsightsState } from "../pages/insights/InsightsState";
 import type { IntegrationsIntents, IntegrationsPageState } from "../pages/integrations/IntegrationsPageState";
 import type { ReportsIntents, ReportsPageState } from "../pages/reports/ReportsPageState";
@@ -37,6 +44,8 @@ export interface Slices {
   "page.integrations": IntegrationsPageState;
   "page.reports": ReportsPageState;
   "chat.messages": ChatMessagesState;
+  /** A part of the conversation's messages; null once the conversation has fewer parts. */
+  [part: `chat.messages.${number}`]: ChatMessagesPart | null;
   "chat.live": ChatLiveState;
   "chat.import": ChatImportState | null;
   /** A settled block of the streaming bubble; null once the answer ended. */

@@ -16,14 +16,14 @@ struct ViewOfBubble {
 
   std::string draw(StreamingBubble::Frame frame) {
     for (auto& [name, value] : frame.newSlices) {
-      EXPECT_FALSE(slices.contains(name)) << name << " was sent twice";
+      EXPECT_NE(slices[name], value) << name << " was sent twice";
       slices[name] = std::move(value);
       ++sent;
     }
     std::string html;
-    for (const auto& block : frame.bubble)
-      html += block.is_number() ? slices.at(frame.settledSlices + block.dump())["html"].get<std::string>()
-                                : block["html"].get<std::string>();
+    for (std::size_t at = 0; at < frame.settled; ++at)
+      html += slices.at(frame.settledSlices + std::to_string(at))["html"].get<std::string>();
+    for (const auto& block : frame.bubble) html += block["html"].get<std::string>();
     return html;
   }
 };
@@ -43,9 +43,9 @@ TEST(StreamingBubble, SettledBlocksGoOutOnceAndTheBubbleAlwaysShowsTheWholeAnswe
   EXPECT_GE(view.sent, 5) << "the leading blocks travel in slices of their own";
   const auto last = bubble.update(kAnswer);
   EXPECT_TRUE(last.newSlices.empty());
-  EXPECT_TRUE(last.bubble.back().is_object()) << "the last block may still grow";
+  EXPECT_FALSE(last.bubble.empty()) << "the last block may still grow";
 
-  // A snapshot that does not extend the text starts over, under new names.
+  // A snapshot that does not extend the text starts over; only the blocks that changed go again.
   EXPECT_EQ(view.draw(bubble.update("# Orders\n\nRevised.\n\nMore to come")),
             renderMarkdown("# Orders\n\nRevised.\n\nMore to come"));
 
@@ -55,6 +55,23 @@ TEST(StreamingBubble, SettledBlocksGoOutOnceAndTheBubbleAlwaysShowsTheWholeAnswe
   const auto next = bubble.update(kAnswer);
   EXPECT_NE(next.settledSlices, last.settledSlices);
   EXPECT_EQ(view.draw(next), renderMarkdown(kAnswer));
+}
+
+TEST(StreamingBubble, AFrameCarriesOnlyWhatChangedWhateverTheLengthOfTheAnswer) {
+  std::string answer;
+  for (int n = 1; n <= 2000; ++n) answer += "Paragraph " + std::to_string(n) + " of the answer.\n\n";
+  StreamingBubble bubble;
+  ViewOfBubble view;
+  ASSERT_EQ(view.draw(bubble.update(answer)), renderMarkdown(answer));
+  EXPECT_GE(view.sent, 1998);
+  for (const auto* more : {"And", " one", " more", " line.\n\nThe", " end."}) {
+    answer += more;
+    const auto frame = bubble.update(answer);
+    EXPECT_LE(frame.bubble.size(), 2u);
+    EXPECT_LE(frame.newSlices.size(), 2u);
+    EXPECT_GE(frame.settled, 1999u);
+    ASSERT_EQ(view.draw(frame), renderMarkdown(answer));
+  }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ export function ChatMessageRow({ message, index }: ChatMessageRowProps) {
     </>
   );
   return (
-    <MessageFrame role={message.role} error={message.error} actions={actions}>
+    <MessageFrame role={message.role} error={message.error} actions={actions} rowClass={styles.historyRow}>
       {assistant ? (
         // The only HTML the view inserts: the core renders the Markdown and removes raw HTML and unsafe links.
         <div

@@ -28,7 +28,7 @@ function InteractionArea({ interaction }: { interaction: NonNullable<ChatPageSta
 export function ChatPage() {
   const page = useSlice("page.chat");
   const intent = useChatIntent();
-  const { scroller, behind, follow, jumpToLatest, onScroll } = useFollowScroll();
+  const { scroller, content, behind, follow, jumpToLatest, onScroll } = useFollowScroll();
   const cards = page?.cards;
   // A card or the Regenerate button that appears (often a moment after the message that brought
   // it) is followed too.
@@ -52,7 +52,7 @@ export function ChatPage() {
         {page.empty ? (
           <EmptyChat empty={page.empty} />
         ) : (
-          <div class={`conversation-list ${styles.chatColumn}`}>
+          <div class={`conversation-list ${styles.chatColumn}`} ref={content}>
             <MessageList onChange={follow} />
             {cards.decision && <DecisionCard card={cards.decision} />}
             {cards.importChoice && <ImportChoiceCard card={cards.importChoice} />}

@@ -3,7 +3,8 @@ import type { HumanCheckArgs, HumanCheckState } from "../../ui/HumanCheckWidget"
 /*
  * The chat page's view state, in slices, so that one display frame carries only what changed:
  *   "page.chat"      ChatPageState   header, notice, empty page, composer, cards
- *   "chat.messages"  ChatMessagesState  the conversation on screen
+ *   "chat.messages"  ChatMessagesState  the conversation on screen: how many parts it has
+ *   "chat.messages.*" ChatMessagesPart  a part of its messages, in order
  *   "chat.live"      ChatLiveState   the streaming bubble and the working row
  *   "chat.block.*"   BubbleBlockSlice a settled block of the streaming bubble
  *   "chat.import"    ChatImportState the running import, drawn by the frame on other pages
@@ -87,6 +88,13 @@ export interface ChatPageState {
 }
 
 export interface ChatMessagesState {
+  /** The slices "chat.messages.0" … hold the messages, in order. */
+  parts: number;
+}
+
+export interface ChatMessagesPart {
+  /** The index of its first message in the conversation. */
+  first: number;
   messages: MessageView[];
 }
 
@@ -106,17 +114,19 @@ export interface MessageView {
 
 export interface ChatLiveState {
   /**
-   * The streaming bubble's blocks (stable ids: patch only new ones); empty when no partial answer.
-   * A block that can no longer change is only its id here: its HTML was sent once, in the slice
-   * `settledSlices + id` ({ html }), so that a frame carries only the blocks still growing.
+   * The streaming bubble's blocks still growing (stable ids: patch only new ones); empty when no
+   * partial answer. They follow `settled` blocks that can no longer change, whose HTML went out
+   * in the slices `settledSlices + position` ({ html }), so that a frame carries only the growing
+   * tail.
    */
-  bubble: (number | { id: number; html: string })[];
+  bubble: { id: number; html: string }[];
+  settled: number;
   /** "chat.block.<answer>." */
   settledSlices: `chat.block.${string}` | "";
   working: WorkingRowView | null;
 }
 
-/** The value of a settled block's slice ("chat.block.<answer>.<id>"); null once the answer ended. */
+/** The value of a settled block's slice ("chat.block.<answer>.<position>"); null once the answer ended. */
 export interface BubbleBlockSlice {
   html: string;
 }

@@ -15,14 +15,12 @@ export const LiveArea = memo(function LiveArea({ onChange }: LiveAreaProps) {
   const bubble = live?.bubble ?? [];
   const last = bubble[bubble.length - 1];
   // The status line names the thinking and the running tools; the elapsed seconds alone move nothing.
-  const lastId = typeof last === "number" ? last : last?.id;
-  const grown = typeof last === "object" ? last.html.length : 0;
-  const shown = `${bubble.length}:${lastId ?? ""}:${grown}|${live?.working?.status ?? ""}`;
+  const shown = `${live?.settled ?? 0}:${bubble.length}:${last?.id ?? ""}:${last?.html.length ?? 0}|${live?.working?.status ?? ""}`;
   useEffect(onChange, [shown]);
   if (!live) return null;
   return (
     <>
-      {bubble.length > 0 && <StreamingBubble live={live} />}
+      {(bubble.length > 0 || live.settled > 0) && <StreamingBubble live={live} />}
       {live.working && <WorkingRow working={live.working} />}
     </>
   );

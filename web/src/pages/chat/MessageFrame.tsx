@@ -11,15 +11,17 @@ interface MessageFrameProps {
   name?: string;
   /** Small buttons at the right of the name line. */
   actions?: ComponentChildren;
+  /** A class of the caller's for the row. */
+  rowClass?: string;
   children: ComponentChildren;
 }
 
 /** One row of the conversation: the avatar circle, the name line and the content column. */
-export function MessageFrame({ role, error = false, name, actions, children }: MessageFrameProps) {
+export function MessageFrame({ role, error = false, name, actions, rowClass, children }: MessageFrameProps) {
   const assistant = role === "assistant";
   const Icon = assistant ? Bot : User;
   return (
-    <div class={classes("message-row", role, error && styles.error)}>
+    <div class={classes("message-row", role, error && styles.error, rowClass)}>
       <span class={styles.messageAvatar} aria-hidden="true">
         <Icon size={16} />
       </span>

@@ -8,17 +8,31 @@ interface MessageListProps {
   onChange: () => void;
 }
 
-/** Draws the "chat.messages" slice; it redraws only when that slice changes. */
+/**
+ * Draws the conversation from the "chat.messages" slice's parts. Each part redraws only when its
+ * own slice changes, so a new message redraws the last part alone.
+ */
 export const MessageList = memo(function MessageList({ onChange }: MessageListProps) {
-  const state = useSlice("chat.messages");
+  const parts = useSlice("chat.messages")?.parts ?? 0;
+  return (
+    <>
+      {Array.from({ length: parts }, (_, part) => (
+        <MessagePart key={part} part={part} onChange={onChange} />
+      ))}
+    </>
+  );
+});
+
+const MessagePart = memo(function MessagePart({ part, onChange }: { part: number } & MessageListProps) {
+  const state = useSlice(`chat.messages.${part}`);
   const messages = state?.messages;
   useEffect(onChange, [messages]);
-  if (!messages) return null;
+  if (!state || !messages) return null;
   // Messages carry no id: their order is the conversation's.
   return (
     <>
       {messages.map((message, index) => (
-        <ChatMessageRow key={index} message={message} index={index} />
+        <ChatMessageRow key={index} message={message} index={state.first + index} />
       ))}
     </>
   );

@@ -6,6 +6,10 @@ import { onAnswerActivate } from "./answerJumps";
 import { MessageFrame } from "./MessageFrame";
 import styles from "./ChatPage.module.css";
 
+// Settled blocks are drawn in groups: a full group is never drawn again, so a frame's work does not
+// grow with the answer.
+const blocksPerGroup = 64;
+
 // A block whose HTML is unchanged is skipped, so one display frame redraws only the blocks that grew.
 const BubbleBlock = memo(function BubbleBlock({ html }: { html: string }) {
   return <div class={styles.bubbleBlock} dangerouslySetInnerHTML={{ __html: html }} />;
@@ -20,8 +24,19 @@ function SettledBlock({ slice }: { slice: `chat.block.${string}` }) {
   return <BubbleBlock html={shown.current} />;
 }
 
-/** The answer while it streams in, as the core's sanitised HTML blocks, keyed by their stable ids. */
+const SettledGroup = memo(function SettledGroup({ prefix, from, to }: { prefix: string; from: number; to: number }) {
+  return (
+    <>
+      {Array.from({ length: to - from }, (_, offset) => (
+        <SettledBlock key={from + offset} slice={`${prefix}${from + offset}` as `chat.block.${string}`} />
+      ))}
+    </>
+  );
+});
+
+/** The answer while it streams in, as the core's sanitised HTML blocks: the settled ones, then those still growing by id. */
 export function StreamingBubble({ live }: { live: ChatLiveState }) {
+  const groups = Math.ceil(live.settled / blocksPerGroup);
   return (
     <MessageFrame role="assistant">
       <div
@@ -31,13 +46,17 @@ export function StreamingBubble({ live }: { live: ChatLiveState }) {
         onClick={onAnswerActivate}
         onKeyDown={onAnswerActivate}
       >
-        {live.bubble.map((block) =>
-          typeof block === "number" ? (
-            <SettledBlock key={block} slice={`${live.settledSlices}${block}` as `chat.block.${string}`} />
-          ) : (
-            <BubbleBlock key={block.id} html={block.html} />
-          ),
-        )}
+        {Array.from({ length: groups }, (_, group) => (
+          <SettledGroup
+            key={`settled-${group}`}
+            prefix={live.settledSlices}
+            from={group * blocksPerGroup}
+            to={Math.min(live.settled, (group + 1) * blocksPerGroup)}
+          />
+        ))}
+        {live.bubble.map((block) => (
+          <BubbleBlock key={block.id} html={block.html} />
+        ))}
       </div>
     </MessageFrame>
   );

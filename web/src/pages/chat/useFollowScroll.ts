@@ -6,6 +6,8 @@ const atBottomPx = 40;
 export interface FollowScroll {
   /** The ref for the scrolling element. */
   scroller: { current: HTMLDivElement | null };
+  /** The ref for what it scrolls: a change of its size is followed too. */
+  content: (element: HTMLDivElement | null) => void;
   /** The reader has scrolled up, away from the latest. */
   behind: boolean;
   /** Called after the content changed: keeps the end in view while the reader is there. */
@@ -18,10 +20,13 @@ export interface FollowScroll {
 /**
  * Keeps the end of a growing conversation in view while the reader is at the bottom, and leaves
  * them where they are once they scroll up. The scroll is immediate: a smooth one falls behind an
- * answer that grows every frame.
+ * answer that grows every frame. Rows that are drawn only near the viewport take their real height
+ * when they come into view, after the move to the end: a change of the content's size is
+ * followed as well.
  */
 export function useFollowScroll(): FollowScroll {
   const scroller = useRef<HTMLDivElement | null>(null);
+  const resized = useRef<ResizeObserver | null>(null);
   const following = useRef(true);
   // Where the view last was, so that only a move upwards counts as the reader leaving the end.
   const lastTop = useRef(0);
@@ -49,6 +54,13 @@ export function useFollowScroll(): FollowScroll {
     }
     toEnd();
   }, []);
+  const content = useCallback((element: HTMLDivElement | null) => {
+    resized.current?.disconnect();
+    resized.current = null;
+    if (!element) return;
+    resized.current = new ResizeObserver(follow);
+    resized.current.observe(element);
+  }, []);
   const jumpToLatest = useCallback(() => {
     following.current = true;
     setBehind(false);
@@ -65,5 +77,5 @@ export function useFollowScroll(): FollowScroll {
     if (following.current) toEnd();
     setBehind(!following.current);
   }, []);
-  return { scroller, behind, follow, jumpToLatest, onScroll };
+  return { scroller, content, behind, follow, jumpToLatest, onScroll };
 }
