@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,15 @@ namespace tavrel {
 namespace {
 
 using test::NotificationServer;
+
+// Runs the GTK loop until `done` holds, for at most five seconds; a tick wakes the loop to look.
+void iterateUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const guint tick = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+}
 
 class DesktopServicesTest : public ::testing::Test {
  protected:
@@ -49,12 +59,16 @@ class DesktopServicesTest : public ::testing::Test {
       g_main_context_wakeup(nullptr);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A tick wakes the loop, so that `act` looks again even when nothing else happens.
+    const guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!done && std::chrono::steady_clock::now() < deadline) {
       while (g_main_context_iteration(nullptr, FALSE)) {
       }
       if (act) act();
       g_main_context_iteration(nullptr, TRUE);
     }
+    g_source_remove(tick);
     if (!done) throw std::runtime_error("the service did not answer");
     if (failure) std::rethrow_exception(failure);
     return std::move(*result);
@@ -148,8 +162,7 @@ TEST_F(DesktopServicesTest, SaveWritesTheTextWhereTheUserChose) {
 TEST_F(DesktopServicesTest, CopiedTextIsOnTheClipboard) {
   asio::post(io_, [this] { services_.copyToClipboard("tavrel ✓"); });
   auto* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
-  for (int turn = 0; turn < 200 && !gdk_clipboard_get_content(clipboard); ++turn)
-    g_main_context_iteration(nullptr, TRUE);
+  iterateUntil([&] { return gdk_clipboard_get_content(clipboard) != nullptr; });
   struct Read {
     std::string text;
     bool done = false;
@@ -164,7 +177,7 @@ TEST_F(DesktopServicesTest, CopiedTextIsOnTheClipboard) {
         reading.done = true;
       },
       &read);
-  for (int turn = 0; turn < 200 && !read.done; ++turn) g_main_context_iteration(nullptr, TRUE);
+  iterateUntil([&] { return read.done; });
   EXPECT_EQ(read.text, "tavrel ✓");
 }
 
@@ -176,7 +189,8 @@ TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
   std::atomic<bool> clicked = false;
   services_.notify("New insight: <b>churn</b>", "Revenue & churn <a href=\"https://evil.test\">fell</a>",
                    [&] { clicked = true; });
-  for (int turn = 0; turn < 200 && server.shown().empty(); ++turn) g_main_context_iteration(nullptr, TRUE);
+  // The server records on its own thread: the tick wakes this loop to look.
+  iterateUntil([&] { return !server.shown().empty(); });
   ASSERT_EQ(server.shown().size(), 1u);
   EXPECT_EQ(server.shown()[0].appName, "Tavrel Agent");
   EXPECT_EQ(server.shown()[0].summary, "New insight: <b>churn</b>");
@@ -185,7 +199,7 @@ TEST_F(DesktopServicesTest, NotificationsNeedAServerAndShowTheBodyAsText) {
   EXPECT_EQ(server.shown()[0].actions, (std::vector<std::string>{"default", "View"}));
   // A click on it reaches the one who sent it.
   server.click(1);
-  for (int turn = 0; turn < 200 && !clicked; ++turn) g_main_context_iteration(nullptr, TRUE);
+  iterateUntil([&] { return clicked.load(); });
   EXPECT_TRUE(clicked);
 }
 
@@ -193,15 +207,6 @@ bool gtkPrefersDark() {
   gboolean dark = FALSE;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   return dark;
-}
-
-// Runs the GTK loop until `done` holds, for at most five seconds; a tick wakes the loop to look.
-void iterateUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  const guint tick = g_timeout_add(
-      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
 }
 
 // Whether the view shows a dark background behind its page.
