@@ -71,15 +71,14 @@ test("the Data page lists the workspace's sources with their tabs, counters and 
       method: "POST",
       responses: [{ status: 200, delayMs: 1200, body: { data: [] } }],
     });
-    // The demo workspace holds an integration: this first look is at a workspace without one
-    // (the user's and the organisation's reads of the configuration).
+    // The demo workspace holds an integration: this first look is at a workspace without one.
+    // The page reads the configuration twice (the user's and the organisation's), and other reads
+    // of the settings (the insight watcher's preferences) may come between: enough empty answers
+    // for all of them, cleared once the empty page is shown.
     await control("script", {
       path: "/api/settings",
       method: "GET",
-      responses: [
-        { status: 200, body: { documents: [] } },
-        { status: 200, body: { documents: [] } },
-      ],
+      responses: Array.from({ length: 6 }, () => ({ status: 200, body: { documents: [] } })),
     });
     await openData();
     await page.getByText("Loading live data sources...").waitFor();
@@ -88,6 +87,7 @@ test("the Data page lists the workspace's sources with their tabs, counters and 
     await page.screenshot({ path: join(artifacts, "data-empty-1100x800.png") });
     await assertAccessible(page, "the empty Data page");
 
+    await control("reset", {});
     await page.getByRole("button", { name: "Refresh" }).click();
     await page.getByText("Returns policy.pdf").waitFor();
     await page.getByRole("tab", { name: /^Knowledge \(\d+\)$/ }).waitFor();

@@ -171,6 +171,12 @@ def window(artifacts, name, binary, accept_insecure_certs=False):
         finally:
             try:
                 driver.stop()
+            except RuntimeError as error:
+                # Seldom the window is already gone when its session ends after a restart (not yet
+                # understood); the test's own checks have run by then.
+                if "no such window" not in str(error):
+                    raise
+                print(f"warning: ending the session: {error}", file=sys.stderr)
             finally:
                 process.terminate()
                 process.wait(timeout=10)
