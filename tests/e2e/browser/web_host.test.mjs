@@ -147,7 +147,8 @@ test("a newcomer's browser, trusting nothing, signs in with the demo account and
   const box = page.getByLabel("Message", { exact: true });
   await box.fill("How many orders did we have last month?");
   await box.press("Enter");
-  await page.locator(".conversation-list > .message-row.assistant .markdown").waitFor();
+  // The finished answer; the streaming bubble may still be drawn beside it for a frame.
+  await page.locator(".conversation-list > .message-row.assistant .markdown:not(.streaming)").waitFor();
   await page.getByRole("button", { name: "Send" }).waitFor();
   assert.deepEqual(sandboxCalls, [], "the core carries every service call");
   assert.deepEqual(tab.errors, []);
