@@ -171,27 +171,23 @@ void IntegrationsPage::remove(const json& args) {
 }
 
 void IntegrationsPage::test(const json& args) {
-  const auto id = textArg(args, "id");
-  const auto* entry = entryOf(id);
-  if (!entry || endpointsOf(*entry).empty() || state_.runningId == id) return;
-  startAction(id, true);
-  tasks_.spawn(testEntry(tasks_.ticket(), id));
+  runOnEndpoints(args, &IntegrationsPage::testEntry);
 }
 
 void IntegrationsPage::fetch(const json& args) {
-  const auto id = textArg(args, "id");
-  const auto* entry = entryOf(id);
-  if (!entry || endpointsOf(*entry).empty() || state_.runningId == id) return;
-  startAction(id, true);
-  tasks_.spawn(fetchEntry(tasks_.ticket(), id));
+  runOnEndpoints(args, &IntegrationsPage::fetchEntry);
 }
 
 void IntegrationsPage::sync(const json& args) {
+  runOnEndpoints(args, &IntegrationsPage::syncEntry);
+}
+
+void IntegrationsPage::runOnEndpoints(const json& args, EntryAction action) {
   const auto id = textArg(args, "id");
   const auto* entry = entryOf(id);
   if (!entry || endpointsOf(*entry).empty() || state_.runningId == id) return;
   startAction(id, true);
-  tasks_.spawn(syncEntry(tasks_.ticket(), id));
+  tasks_.spawn((this->*action)(tasks_.ticket(), id));
 }
 
 Task<void> IntegrationsPage::load(PageTasks::Ticket ticket) {

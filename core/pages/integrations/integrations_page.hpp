@@ -50,6 +50,9 @@ class IntegrationsPage final : public PageModel {
   Task<void> testEntry(PageTasks::Ticket ticket, std::string id);
   Task<void> fetchEntry(PageTasks::Ticket ticket, std::string id);
   Task<void> syncEntry(PageTasks::Ticket ticket, std::string id);
+  // Test, Fetch and Sync: one of them on an entry with endpoints, while no action runs on it.
+  using EntryAction = Task<void> (IntegrationsPage::*)(PageTasks::Ticket, std::string);
+  void runOnEndpoints(const json& args, EntryAction action);
 
   // Writes the changed list (one write at a time, each from the list shown when it starts) and
   // shows it; throws the write's failure. False when the change had nothing to do or the page went.
