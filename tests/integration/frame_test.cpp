@@ -363,6 +363,9 @@ TEST_F(WindowTest, MovingBetweenGuardedPagesKeepsTheGuardAndTheFrame) {
   // workspace's sources) may still be under way and would count here.
   view.open("/feed");
   waitFor([&] { return view.frame()["chrome"].is_object() && view.frame()["chrome"]["meter"].is_object(); });
+  // The feed page and the insight watcher each look the membership up before their first read of
+  // the insights; until both have read them, a lookup of theirs may still be under way.
+  waitFor([&] { return sandbox->requestCount("/api/ai/insights") >= 2; });
   const auto accountRequests = sandbox->requestCount("/v1/account");
   const auto membershipRequests = sandbox->requestCount(documentsPath("user_organisations"));
   for (const char* route : {"/sessions", "/settings", "/reports", "/feed"}) {
