@@ -1,5 +1,7 @@
 #include "tests/integration/page_harness.hpp"
 
+#include <gtest/gtest.h>
+
 namespace tavrel::test {
 
 PageHarness::PageHarness(App& app, bool webHost)
@@ -29,6 +31,21 @@ const json& PageHarness::slice(const std::string& name) const {
   static const json none;
   const auto it = slices_.find(name);
   return it == slices_.end() ? none : it->second;
+}
+
+json PageHarness::listedSlice(const std::string& name) const {
+  auto page = slice(name);
+  const auto& list = slice(name + ".rows");
+  if (!page.is_object()) return page;
+  json rows = json::array();
+  if (list.is_object() && page["rowsVersion"] == list["version"]) {
+    for (const auto& position : page["shown"]) rows.push_back(list["rows"].at(position.get<std::size_t>()));
+  } else {
+    ADD_FAILURE() << name << " shows rows of version " << page["rowsVersion"] << " beside rows of version "
+                  << (list.is_object() ? list["version"] : json());
+  }
+  page["rows"] = std::move(rows);
+  return page;
 }
 
 }  // namespace tavrel::test

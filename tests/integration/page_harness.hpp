@@ -50,6 +50,9 @@ class PageHarness final : public PageContext {
 
   // The slice's latest value (null before any).
   const json& slice(const std::string& name) const;
+  // A list page's slice as the view draws it: with `rows`, the rows of "<name>.rows" at its
+  // `shown` positions. Fails the test when it indexes other rows than the ones published.
+  json listedSlice(const std::string& name) const;
 
   bool narrow = false;
   bool sessionVerified = false;

@@ -18,6 +18,7 @@ constexpr std::string_view kOfferedTypes = ".csv,.xlsx,.xls,.pdf,.doc,.docx,.txt
 }  // namespace
 
 DataPage::DataPage(PageContext& context) : context_(context), tasks_(context.windowTasks()) {
+  publishRows();
   startLoad();
 }
 
@@ -92,10 +93,12 @@ void DataPage::startLoad() {
 Task<void> DataPage::load(PageTasks::Ticket ticket) {
   auto entries = co_await attempt(listEntries());
   if (!ticket.current()) co_return;
-  if (entries)
+  if (entries) {
     state_.entries = std::move(*entries);
-  else
+    publishRows();
+  } else {
     state_.error = entries.failureText("Failed to load your data sources");
+  }
   state_.loading = false;
   publish();
 }
@@ -117,9 +120,13 @@ Task<std::vector<DataSourceEntry>> DataPage::listEntries() {
   co_return entries;
 }
 
+void DataPage::publishRows() {
+  rows_.publish(context_,
+                dataRows(state_, context_.locale(), portalPageUrl(context_.pageConfig(), "/data-sources")));
+}
+
 void DataPage::publish() {
-  context_.publish("page.data", dataView(state_, context_.locale(),
-                                         portalPageUrl(context_.pageConfig(), "/data-sources")));
+  context_.publish("page.data", dataView(state_, rows_));
 }
 
 }  // namespace tavrel

@@ -34,10 +34,13 @@ class DataPage final : public PageModel {
   Task<void> load(PageTasks::Ticket ticket);
   Task<std::vector<DataSourceEntry>> listEntries();
   Task<void> handOverFiles(PageTasks::Ticket ticket, std::optional<std::uint64_t> dropId);
+  // The rows go out when the entries change; the page with every change.
+  void publishRows();
   void publish();
 
   PageContext& context_;
   DataState state_;
+  ListRows rows_{"page.data.rows"};
   PageTasks tasks_;
 };
 

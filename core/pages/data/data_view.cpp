@@ -38,7 +38,13 @@ json rowView(const DataSourceEntry& entry, std::string_view locale, const std::s
 
 }  // namespace
 
-json dataView(const DataState& state, std::string_view locale, const std::string& portalSources) {
+json dataRows(const DataState& state, std::string_view locale, const std::string& portalSources) {
+  json rows = json::array();
+  for (const auto& entry : state.entries) rows.push_back(rowView(entry, locale, portalSources));
+  return rows;
+}
+
+json dataView(const DataState& state, const ListRows& rows) {
   const auto count = [&](std::string_view tab) {
     return std::count_if(state.entries.begin(), state.entries.end(),
                          [&](const DataSourceEntry& entry) { return passesTab(entry, tab); });
@@ -53,26 +59,27 @@ json dataView(const DataState& state, std::string_view locale, const std::string
                 {"value", state.loading ? std::string("—") : std::to_string(count(tab))},
                 {"hint", hint}};
   };
-  json rows = json::array();
-  for (const auto& entry : state.entries)
-    if (passesTab(entry, state.tab) && containsSearch(entry.name, state.search, false))
-      rows.push_back(rowView(entry, locale, portalSources));
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < state.entries.size(); ++i)
+    if (passesTab(state.entries[i], state.tab) && containsSearch(state.entries[i].name, state.search, false))
+      shown.push_back(i);
   json emptyText = nullptr;
-  if (!state.loading && state.error.empty() && rows.empty())
+  if (!state.loading && state.error.empty() && shown.empty())
     emptyText = state.entries.empty()
                     ? "No data sources yet. Start a chat and Tavrel will guide you through adding one."
                     : "No sources match this view.";
-  return {{"loading", state.loading},
-          {"loadingText", state.loading ? json("Loading live data sources...") : json(nullptr)},
-          {"error", state.error.empty() ? json(nullptr) : json(state.error)},
-          {"counters", json::array({counter("Files", "files", "Spreadsheets & documents"),
-                                    counter("Connected", "connected", "External systems"),
-                                    counter("Datasets", "datasets", "With stored records"),
-                                    counter("Knowledge", "knowledge", "Documents available to AI")})},
-          {"tabs", std::move(tabs)},
-          {"search", state.search},
-          {"rows", std::move(rows)},
-          {"emptyText", std::move(emptyText)}};
+  json view{{"loading", state.loading},
+            {"loadingText", state.loading ? json("Loading live data sources...") : json(nullptr)},
+            {"error", state.error.empty() ? json(nullptr) : json(state.error)},
+            {"counters", json::array({counter("Files", "files", "Spreadsheets & documents"),
+                                      counter("Connected", "connected", "External systems"),
+                                      counter("Datasets", "datasets", "With stored records"),
+                                      counter("Knowledge", "knowledge", "Documents available to AI")})},
+            {"tabs", std::move(tabs)},
+            {"search", state.search},
+            {"emptyText", std::move(emptyText)}};
+  view.update(rows.shownRows(shown));
+  return view;
 }
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/page/list_rows.hpp"
 #include "core/services/data_source_listing.hpp"
 
 namespace tavrel {
@@ -16,9 +17,12 @@ struct DataState {
   std::string search;
 };
 
-// The "page.data" slice: the counters and tab counts over the whole list, and the rows that
-// pass the tab and the search, each with its texts and its link to `portalSources` (the portal's
-// data-sources page).
-json dataView(const DataState& state, std::string_view locale, const std::string& portalSources);
+// The rows of "page.data.rows": every entry, with its texts and its link to `portalSources` (the
+// portal's data-sources page).
+json dataRows(const DataState& state, std::string_view locale, const std::string& portalSources);
+
+// The "page.data" slice: the counters and tab counts over the whole list, and which of `rows`
+// pass the tab and the search.
+json dataView(const DataState& state, const ListRows& rows);
 
 }  // namespace tavrel

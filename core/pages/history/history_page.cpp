@@ -95,7 +95,7 @@ void HistoryPage::remove(const json& args) {
 
 void HistoryPage::filter(const json& args) {
   state_.filter = stringField(args, "text").value_or("");
-  publish();
+  publishPage();
 }
 
 void HistoryPage::startLoad() {
@@ -155,8 +155,13 @@ Task<void> HistoryPage::confirmAndDelete(PageTasks::Ticket ticket, std::string i
 }
 
 void HistoryPage::publish() {
-  context_.publish("page.history",
-                   historyView(state_, static_cast<double>(context_.clock().nowMs()), context_.locale()));
+  rows_.publish(context_,
+                historyRows(state_, static_cast<double>(context_.clock().nowMs()), context_.locale()));
+  publishPage();
+}
+
+void HistoryPage::publishPage() {
+  context_.publish("page.history", historyView(state_, rows_));
 }
 
 }  // namespace tavrel

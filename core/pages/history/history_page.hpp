@@ -34,11 +34,14 @@ class HistoryPage final : public PageModel {
   Task<void> load(PageTasks::Ticket ticket);
   Task<void> saveName(PageTasks::Ticket ticket, std::string id, std::string name);
   Task<void> confirmAndDelete(PageTasks::Ticket ticket, std::string id);
+  // Publishes the rows and the page; after a change of the filter alone, only the page.
   void publish();
+  void publishPage();
 
   PageContext& context_;
   ConversationEndpoints endpoints_;
   HistoryState state_;
+  ListRows rows_{"page.history.rows"};
   PageTasks tasks_;
 };
 

@@ -18,10 +18,9 @@ json badgeView(const std::optional<std::string>& source) {
 
 }  // namespace
 
-json historyView(const HistoryState& state, double nowMs, std::string_view locale) {
+json historyRows(const HistoryState& state, double nowMs, std::string_view locale) {
   json rows = json::array();
   for (const auto& conversation : state.conversations) {
-    if (!containsSearch(conversation.name, state.filter, true)) continue;
     const auto timeMs = shownTimeMs(conversation);
     const bool editing = state.editingId == conversation.id;
     rows.push_back({{"id", conversation.id},
@@ -32,17 +31,25 @@ json historyView(const HistoryState& state, double nowMs, std::string_view local
                     {"editText", editing ? json(state.editText) : json(nullptr)},
                     {"busy", state.busyId == conversation.id}});
   }
+  return rows;
+}
+
+json historyView(const HistoryState& state, const ListRows& rows) {
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < state.conversations.size(); ++i)
+    if (containsSearch(state.conversations[i].name, state.filter, true)) shown.push_back(i);
   const bool none = state.conversations.empty();
   const bool emptyText = !state.loading && state.error.empty() && none;
-  const bool noMatch = !none && rows.empty();
-  return {{"loading", state.loading},
-          {"error", state.error.empty() ? json(nullptr) : json(state.error)},
-          {"loadingText", state.loading && none ? json("Loading history...") : json(nullptr)},
-          {"emptyText",
-           emptyText ? json("No conversations yet. Start a chat and it will appear here.") : json(nullptr)},
-          {"noMatchText", noMatch ? json("No conversations match") : json(nullptr)},
-          {"filter", state.filter},
-          {"rows", std::move(rows)}};
+  const bool noMatch = !none && shown.empty();
+  json view{{"loading", state.loading},
+            {"error", state.error.empty() ? json(nullptr) : json(state.error)},
+            {"loadingText", state.loading && none ? json("Loading history...") : json(nullptr)},
+            {"emptyText",
+             emptyText ? json("No conversations yet. Start a chat and it will appear here.") : json(nullptr)},
+            {"noMatchText", noMatch ? json("No conversations match") : json(nullptr)},
+            {"filter", state.filter}};
+  view.update(rows.shownRows(shown));
+  return view;
 }
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/chat/conversation_endpoints.hpp"
+#include "core/page/list_rows.hpp"
 
 namespace tavrel {
 
@@ -19,8 +20,12 @@ struct HistoryState {
   std::string filter;                 // narrows the rows by name, on this side only
 };
 
-// The "page.history" slice: rows with their badge and relative time at `nowMs`, and the texts
-// of the loading, empty and no-match states.
-json historyView(const HistoryState& state, double nowMs, std::string_view locale);
+// The rows of "page.history.rows": every conversation, with its badge and its relative time at
+// `nowMs`.
+json historyRows(const HistoryState& state, double nowMs, std::string_view locale);
+
+// The "page.history" slice: which of `rows` pass the filter, and the texts of the loading, empty
+// and no-match states.
+json historyView(const HistoryState& state, const ListRows& rows);
 
 }  // namespace tavrel

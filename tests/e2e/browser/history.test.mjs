@@ -172,6 +172,26 @@ test("the keyboard moves between rows, renames with F2 and deletes with Delete",
     ]);
   }));
 
+test("under a filter, rows that a refresh brings or a delete takes show as they match", () =>
+  step("filter-changes", async () => {
+    const names = () => page.locator("[data-row-id] span[dir='auto']").allTextContents();
+    const box = page.getByLabel("Search conversations");
+    await box.fill("ANNUAL");
+    await page.waitForFunction(() => document.querySelectorAll("[data-row-id]").length === 1);
+    await seed("Annual renewals by month", "chat");
+    await seed("Weekly orders", "chat");
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await openButton("Annual renewals by month").waitFor();
+    assert.deepEqual(await names(), ["Annual renewals by month", "Churn among annual plans"]);
+    await openButton("Annual renewals by month").focus();
+    await page.keyboard.press("Delete");
+    await openButton("Annual renewals by month").waitFor({ state: "detached" });
+    assert.deepEqual(await names(), ["Churn among annual plans"]);
+    await box.fill("");
+    await openButton("Weekly orders").waitFor();
+    await openButton("Quarterly revenue by region").waitFor();
+  }));
+
 test("a failed load shows the warning and keeps the rows; loading and empty lists say so", () =>
   step("states", async () => {
     await control("script", { path: listPath, method: "GET", responses: [{ status: 503, bodyText: "down" }] });

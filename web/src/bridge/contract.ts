@@ -8,8 +8,8 @@ import type {
   SignInIntents,
   SignInState,
 } from "../pages/accountStates";
-import type { DataPageState } from "../pages/data/DataPageState";
-import type { HistoryPageState } from "../pages/history/HistoryPageState";
+import type { DataPageState, DataRow } from "../pages/data/DataPageState";
+import type { HistoryPageState, HistoryRow } from "../pages/history/HistoryPageState";
 import type { KnowledgePageState } from "../pages/knowledge/KnowledgePageState";
 import type { SettingsIntents, SettingsState } from "../pages/settings/SettingsState";
 import type {
@@ -23,6 +23,7 @@ import type {
 import type { InsightsIntents, InsightsState } from "../pages/insights/InsightsState";
 import type { IntegrationsIntents, IntegrationsPageState } from "../pages/integrations/IntegrationsPageState";
 import type { ReportsIntents, ReportsPageState } from "../pages/reports/ReportsPageState";
+import type { ListRows } from "../ui/useShownRows";
 
 /**
  * The view's contract with the core, declared once: every slice the core publishes with the type
@@ -38,7 +39,9 @@ export interface Slices {
   "page.chat": ChatPageState;
   "page.insights": InsightsState;
   "page.history": HistoryPageState;
+  "page.history.rows": ListRows<HistoryRow>;
   "page.data": DataPageState;
+  "page.data.rows": ListRows<DataRow>;
   "page.knowledge": KnowledgePageState;
   "page.settings": SettingsState;
   "page.integrations": IntegrationsPageState;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/chat/files/staged_file.hpp"
 #include "core/platform/base64.hpp"
 #include "core/services/integrations_config.hpp"
@@ -23,7 +25,7 @@ struct DataPageTest : CoreFixture {
     runReady(io);
   }
   PageHarness& view() const { return *harness; }
-  const json& shown() const { return view().slice("page.data"); }
+  json shown() const { return view().listedSlice("page.data"); }
   void settle() {
     ASSERT_TRUE(runUntil(io, [&] { return shown()["loading"] == false; }));
   }
@@ -46,10 +48,10 @@ struct DataPageTest : CoreFixture {
                                                     {"mimeType", "application/pdf"},
                                                     {"base64", base64Encode("x")}}));
   }
-  const json* rowNamed(const std::string& name) const {
-    for (const auto& row : shown()["rows"])
-      if (row["name"] == name) return &row;
-    return nullptr;
+  std::optional<json> rowNamed(const std::string& name) const {
+    for (const auto page = shown(); const auto& row : page["rows"])
+      if (row["name"] == name) return row;
+    return std::nullopt;
   }
 
   std::unique_ptr<PageHarness> harness;
@@ -101,18 +103,18 @@ TEST_F(DataPageTest, ListsEveryKindOfSourceWithItsTextsTabsAndCounters) {
            {"README", "Knowledge · README · 0 records", "Completed", "Available to AI"},
        }) {
     SCOPED_TRACE(name);
-    const auto* row = rowNamed(name);
-    ASSERT_NE(row, nullptr);
+    const auto row = rowNamed(name);
+    ASSERT_NE(row, std::nullopt);
     EXPECT_EQ((*row)["detail"], detail);
     EXPECT_EQ((*row)["status"], status);
     EXPECT_EQ((*row)["aiTooltip"], ai);
   }
-  EXPECT_EQ(rowNamed("sales-report.pdf"), nullptr) << "the imported file stands for it";
+  EXPECT_EQ(rowNamed("sales-report.pdf"), std::nullopt) << "the imported file stands for it";
   EXPECT_EQ((*rowNamed("Orders"))["portalUrl"], app->config().portalUrl + "/data-sources/shop");
   EXPECT_EQ((*rowNamed("README"))["analytics"], false);
 
   std::vector<std::string> tabs;
-  for (const auto& tab : shown()["tabs"]) tabs.push_back(tab["label"]);
+  for (const auto page = shown(); const auto& tab : page["tabs"]) tabs.push_back(tab["label"]);
   const auto knowledge = shown()["rows"].size() - 7;  // the demo documents besides README
   EXPECT_EQ(tabs, (std::vector<std::string>{"All (" + std::to_string(shown()["rows"].size()) + ")",
                                             "Files (1)", "Connected (4)", "Datasets (4)",

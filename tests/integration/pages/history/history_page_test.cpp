@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/base/relative_time.hpp"
 #include "tests/integration/core_fixture.hpp"
 #include "tests/integration/page_harness.hpp"
@@ -21,7 +23,7 @@ struct HistoryPageTest : CoreFixture {
     harness.reset();
     runReady(io);
   }
-  const json& shown() const { return view().slice("page.history"); }
+  json shown() const { return view().listedSlice("page.history"); }
   void settle() {
     ASSERT_TRUE(runUntil(io, [&] { return shown()["loading"] == false && shown()["rows"].is_array(); }));
     runReady(io);
@@ -36,10 +38,10 @@ struct HistoryPageTest : CoreFixture {
          json{{"email", sandbox->demoEmail()}, {"name", name}, {"exchanges", 1}, {"source", source}}.dump()});
     return reply.json().value("id", "");
   }
-  const json* rowOf(const std::string& id) const {
-    for (const auto& row : shown()["rows"])
-      if (row["id"] == id) return &row;
-    return nullptr;
+  std::optional<json> rowOf(const std::string& id) const {
+    for (const auto page = shown(); const auto& row : page["rows"])
+      if (row["id"] == id) return row;
+    return std::nullopt;
   }
   std::string namePath(const std::string& id) const { return std::string(kListPath) + "/" + id + "/name"; }
 
@@ -93,7 +95,7 @@ TEST_F(HistoryPageTest, RowsAreNewestFirstWithTheirBadgesAndTimes) {
   };
   ASSERT_EQ(shown()["rows"].size(), wants.size());
   for (std::size_t i = 0; i < wants.size(); ++i) {
-    const auto& row = shown()["rows"][i];
+    const auto row = shown()["rows"][i];
     SCOPED_TRACE(wants[i].id);
     EXPECT_EQ(row["id"], wants[i].id);
     EXPECT_EQ(row["badge"].is_null() ? json() : row["badge"]["label"], wants[i].badge);
@@ -108,13 +110,13 @@ TEST_F(HistoryPageTest, AFailedLoadKeepsTheRowsAndOnlyTheNextLoadClearsTheError)
   const auto id = seedConversation("Kept through a failure");
   HistoryPage page(view());
   settle();
-  ASSERT_NE(rowOf(id), nullptr);
+  ASSERT_NE(rowOf(id), std::nullopt);
   sandbox->script(kListPath, "GET", json::array({{{"status", 503}, {"bodyText", "down"}}}));
   page.onIntent("refresh", json::object());
   EXPECT_EQ(shown()["loading"], true);
   settle();
   EXPECT_EQ(shown()["error"], "Failed to load conversations (503)");
-  EXPECT_NE(rowOf(id), nullptr);
+  EXPECT_NE(rowOf(id), std::nullopt);
   page.onIntent("refresh", json::object());
   EXPECT_TRUE(shown()["error"].is_null());
   settle();
@@ -192,20 +194,20 @@ TEST_F(HistoryPageTest, DeletingAsksFirstAndNoSendsNothing) {
   EXPECT_EQ(view().requests[0].first, "confirm");
   EXPECT_EQ(view().requests[0].second["message"], "Delete this conversation? This cannot be undone.");
   EXPECT_EQ(sandbox->requestCount(path), 0);
-  EXPECT_NE(rowOf(id), nullptr);
+  EXPECT_NE(rowOf(id), std::nullopt);
 
   view().answers["confirm"] = true;
   sandbox->script(path, "DELETE", json::array({{{"status", 502}, {"bodyText", "bad gateway"}}}));
   page.onIntent("delete", {{"id", id}});
   waitFor([&] { return sandbox->requestCount(path) == 1 && (*rowOf(id))["busy"] == false; });
   EXPECT_EQ(shown()["error"], "Failed to delete conversation (502)");
-  ASSERT_NE(rowOf(id), nullptr);
+  ASSERT_NE(rowOf(id), std::nullopt);
 
   page.onIntent("delete", {{"id", id}});
-  waitFor([&] { return rowOf(id) == nullptr; });
+  waitFor([&] { return rowOf(id) == std::nullopt; });
   page.onIntent("refresh", json::object());
   settle();
-  EXPECT_EQ(rowOf(id), nullptr);
+  EXPECT_EQ(rowOf(id), std::nullopt);
 }
 
 TEST_F(HistoryPageTest, OpeningARowGoesToItsConversationUnlessItIsBeingRenamed) {
@@ -250,14 +252,56 @@ TEST_F(HistoryPageTest, TheFilterNarrowsByNameIgnoringCaseAndAccentsWithoutAskin
        }) {
     SCOPED_TRACE(text);
     page.onIntent("filter", {{"text", text}});
-    EXPECT_EQ(rowOf(cafe) != nullptr, cafeShown);
-    EXPECT_EQ(rowOf(other) != nullptr, otherShown);
+    EXPECT_EQ(rowOf(cafe).has_value(), cafeShown);
+    EXPECT_EQ(rowOf(other).has_value(), otherShown);
     EXPECT_TRUE(shown()["noMatchText"].is_null());
   }
   page.onIntent("filter", {{"text", "zzz-nothing"}});
   EXPECT_EQ(shown()["noMatchText"], "No conversations match");
   EXPECT_TRUE(shown()["emptyText"].is_null());
   EXPECT_EQ(sandbox->requestCount(kListPath), requests);
+}
+
+TEST_F(HistoryPageTest, UnderAFilterTheShownRowsFollowRenamesDeletesAndReloads) {
+  const auto listOf = [](std::initializer_list<std::pair<const char*, const char*>> rows) {
+    json data = json::array();
+    double updated = 1000;
+    for (const auto& [id, name] : rows)
+      data.push_back({{"id", id}, {"name", name}, {"updated_at", updated--}});
+    return json::array({{{"body", {{"data", data}}}}});
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto page = shown(); const auto& row : page["rows"]) out.push_back(row["name"]);
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  sandbox->script(kListPath, "GET", listOf({{"w", "Weekly"}, {"a1", "Alpha one"}, {"a2", "Alpha two"}}));
+  HistoryPage page(view());
+  settle();
+  const auto rowsVersion = view().slice("page.history.rows")["version"];
+  page.onIntent("filter", {{"text", "ALPHA"}});
+  EXPECT_EQ(names(), (Names{"Alpha one", "Alpha two"}));
+  EXPECT_EQ(view().slice("page.history.rows")["version"], rowsVersion) << "a keystroke sends positions alone";
+
+  sandbox->script(namePath("a1"), "POST", json::array({{{"body", json::object()}}}));
+  page.onIntent("rename", {{"id", "a1"}});
+  page.onIntent("save", {{"id", "a1"}, {"name", "Weekly too"}});
+  waitFor([&] { return names() == Names{"Alpha two"}; });
+
+  sandbox->script(std::string(kListPath) + "/a2", "DELETE", json::array({{{"body", json::object()}}}));
+  view().answers["confirm"] = true;
+  page.onIntent("delete", {{"id", "a2"}});
+  waitFor([&] { return names().empty(); });
+  EXPECT_EQ(shown()["noMatchText"], "No conversations match");
+
+  sandbox->script(kListPath, "GET",
+                  listOf({{"n", "Alpha new"}, {"w", "Weekly"}, {"a1", "Weekly too"}, {"a3", "alpha three"}}));
+  page.onIntent("refresh", json::object());
+  settle();
+  EXPECT_EQ(names(), (Names{"Alpha new", "alpha three"}));
+  page.onIntent("filter", {{"text", ""}});
+  EXPECT_EQ(names(), (Names{"Alpha new", "Weekly", "Weekly too", "alpha three"}));
 }
 
 TEST_F(HistoryPageTest, AnEmptyListSaysSo) {

@@ -63,20 +63,25 @@ TEST(DataView, TabsAndCountersCountTheWholeListRowsPassTabAndSearch) {
   state.entries[0].aiFeedEnabled = false;
   state.tab = "datasets";
   state.search = "ord";
-  const auto view = dataView(state, "en-US", "https://portal/data-sources");
+  const ListRows rowsSlice("page.data.rows");
+  const auto view = dataView(state, rowsSlice);
   std::vector<std::string> labels;
   for (const auto& tab : view["tabs"]) labels.push_back(tab["label"]);
   EXPECT_EQ(labels, (std::vector<std::string>{"All (3)", "Files (1)", "Connected (1)", "Datasets (1)",
                                               "Knowledge (1)"}));
-  ASSERT_EQ(view["rows"].size(), 1u);
-  EXPECT_EQ(view["rows"][0]["detail"], "Connected · ORDERS · 1,234 records");
-  EXPECT_EQ(view["rows"][0]["portalUrl"], "https://portal/data-sources");
+  EXPECT_EQ(view["shown"], json::array({1}));
   EXPECT_EQ(view["counters"][2]["value"], "1");
+  // The rows are every entry, whatever the tab and the search.
+  const auto rows = dataRows(state, "en-US", "https://portal/data-sources");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1]["detail"], "Connected · ORDERS · 1,234 records");
+  EXPECT_EQ(rows[1]["portalUrl"], "https://portal/data-sources");
+  EXPECT_TRUE(rows[0]["aiTooltip"].is_null());
   state.tab = "all";
   state.search = "";
-  EXPECT_TRUE(dataView(state, "en-US", "")["rows"][0]["aiTooltip"].is_null());
+  EXPECT_EQ(dataView(state, rowsSlice)["shown"], json::array({0, 1, 2}));
   state.entries.clear();
-  EXPECT_EQ(dataView(state, "en-US", "")["emptyText"],
+  EXPECT_EQ(dataView(state, rowsSlice)["emptyText"],
             "No data sources yet. Start a chat and Tavrel will guide you through adding one.");
 }
 

@@ -80,20 +80,29 @@ TEST(SearchText, IgnoresCaseAndOptionallyAccents) {
 
 TEST(HistoryView, StatesFollowLoadingErrorRowsAndFilter) {
   HistoryState state;
-  EXPECT_EQ(historyView(state, kNow, "en-US")["loadingText"], "Loading history...");
+  const ListRows rows("page.history.rows");
+  EXPECT_EQ(historyView(state, rows)["loadingText"], "Loading history...");
   state.loading = false;
-  EXPECT_EQ(historyView(state, kNow, "en-US")["emptyText"],
+  EXPECT_EQ(historyView(state, rows)["emptyText"],
             "No conversations yet. Start a chat and it will appear here.");
   state.error = "Failed to load conversations (500)";
-  EXPECT_TRUE(historyView(state, kNow, "en-US")["emptyText"].is_null());
+  EXPECT_TRUE(historyView(state, rows)["emptyText"].is_null());
   state.conversations.push_back({.id = "x", .name = "<b>Bold</b>"});
+  state.conversations.push_back({.id = "y", .name = "Bold moves"});
   state.filter = "nothing like it";
-  auto view = historyView(state, kNow, "en-US");
+  auto view = historyView(state, rows);
   EXPECT_EQ(view["noMatchText"], "No conversations match");
+  EXPECT_EQ(view["shown"], json::array());
   state.filter = "<B>";
-  view = historyView(state, kNow, "en-US");
-  ASSERT_EQ(view["rows"].size(), 1u);
-  EXPECT_EQ(view["rows"][0]["name"], "<b>Bold</b>");
+  view = historyView(state, rows);
+  EXPECT_EQ(view["shown"], json::array({0}));
+  EXPECT_TRUE(view["noMatchText"].is_null());
+  state.filter = "bold";
+  EXPECT_EQ(historyView(state, rows)["shown"], json::array({0, 1}));
+  // The rows are every conversation, whatever the filter, with the name as it is.
+  const auto all = historyRows(state, kNow, "en-US");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]["name"], "<b>Bold</b>");
 }
 
 }  // namespace

@@ -2,15 +2,17 @@ import { CircleCheck, Database, ExternalLink, MessageSquare, RefreshCw, Triangle
 import { DropZone } from "../../ui/DropZone";
 import { ListSearch } from "../../ui/ListSearch";
 import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
+import { useShownRows } from "../../ui/useShownRows";
 import { useSlice, useView } from "../../ui/ViewContext";
 import type { DataRow } from "./DataPageState";
 import styles from "./DataPage.module.css";
 
 /** Draws the "page.data" slice: everything the agent can draw on. */
 export function DataPage() {
-  const page = useSlice("page.data");
+  const shown = useShownRows(useSlice("page.data"), useSlice("page.data.rows"));
   const view = useView();
-  if (!page) return null;
+  if (!shown) return null;
+  const { page, rows } = shown;
   const send = (name: string, args: Record<string, unknown> = {}) => view.intent("data", name, args);
 
   return (
@@ -94,8 +96,8 @@ export function DataPage() {
       )}
       {page.loadingText && <ListLoading text={page.loadingText} />}
       {page.emptyText && <ListEmpty>{page.emptyText}</ListEmpty>}
-      {page.rows.length > 0 && (
-        <RowList label="Data sources" rows={page.rows} rowKey={(row) => row.id} rowClass={styles.row}>
+      {rows.length > 0 && (
+        <RowList label="Data sources" rows={rows} rowKey={(row) => row.id} rowClass={styles.row}>
           {(row) => <SourceRow row={row} onAsk={() => send("askAbout", { id: row.id })} />}
         </RowList>
       )}

@@ -1,9 +1,11 @@
+import type { ShownRows } from "../../ui/useShownRows";
+
 /**
- * The "page.data" slice. The core lists, counts, filters and words everything; the view sends the
+ * The "page.data" slice, with the rows it shows in the "page.data.rows" slice. The core lists, counts, filters and words everything; the view sends the
  * intents of page "data": refresh, tab {id}, search {text}, askTavrel, askAbout {id},
  * chooseFiles, drop {dropId}.
  */
-export interface DataPageState {
+export interface DataPageState extends ShownRows {
   loading: boolean;
   /** "Loading live data sources..." while loading, else null. */
   loadingText: string | null;
@@ -13,13 +15,13 @@ export interface DataPageState {
   counters: { label: string; value: string; hint: string }[];
   /** The filter tabs, labelled with their counts. */
   tabs: { id: string; label: string; selected: boolean }[];
+  /** The shown rows are the entries that pass the tab and the search. */
   search: string;
-  /** The entries that pass the tab and the search. */
-  rows: DataRow[];
   /** The empty list's or the empty view's text, else null. */
   emptyText: string | null;
 }
 
+/** A row of "page.data.rows": every entry. */
 export interface DataRow {
   id: string;
   name: string;

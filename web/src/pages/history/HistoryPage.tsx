@@ -2,6 +2,7 @@ import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Trash2,
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ListSearch } from "../../ui/ListSearch";
 import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
+import { useShownRows } from "../../ui/useShownRows";
 import { useSlice, useView } from "../../ui/ViewContext";
 import { WarningBanner } from "../../ui/WarningBanner";
 import type { HistoryRow } from "./HistoryPageState";
@@ -11,9 +12,10 @@ type Send = (name: string, args?: Record<string, unknown>) => void;
 
 /** Draws the "page.history" slice: the user's past conversations. */
 export function HistoryPage() {
-  const page = useSlice("page.history");
+  const shown = useShownRows(useSlice("page.history"), useSlice("page.history.rows"));
   const view = useView();
-  if (!page) return null;
+  if (!shown) return null;
+  const { page, rows } = shown;
   const send: Send = (name, args = {}) => view.intent("history", name, args);
 
   return (
@@ -42,10 +44,10 @@ export function HistoryPage() {
       {page.loadingText && <ListLoading text={page.loadingText} />}
       {page.emptyText && <ListEmpty>{page.emptyText}</ListEmpty>}
       {page.noMatchText && <ListEmpty>{page.noMatchText}</ListEmpty>}
-      {page.rows.length > 0 && (
+      {rows.length > 0 && (
         <RowList
           label="Conversations"
-          rows={page.rows}
+          rows={rows}
           rowKey={(row) => row.id}
           rowClass={styles.row}
           keys={{ F2: (id) => send("rename", { id }), Delete: (id) => send("delete", { id }) }}

@@ -1,9 +1,11 @@
+import type { ShownRows } from "../../ui/useShownRows";
+
 /**
- * The "page.history" slice. The core sorts, filters and words everything; the view sends the
+ * The "page.history" slice, with the rows it shows in the "page.history.rows" slice. The core sorts, filters and words everything; the view sends the
  * intents of page "history": refresh, open {id}, rename {id}, save {id, name}, cancelRename,
  * delete {id}, filter {text}.
  */
-export interface HistoryPageState {
+export interface HistoryPageState extends ShownRows {
   loading: boolean;
   /** The warning line's text, or null. */
   error: string | null;
@@ -14,10 +16,9 @@ export interface HistoryPageState {
   /** "No conversations match" when the filter leaves none of the rows, else null. */
   noMatchText: string | null;
   filter: string;
-  /** The rows that pass the filter, newest first. */
-  rows: HistoryRow[];
 }
 
+/** A row of "page.history.rows": every conversation, newest first; the page shows those that pass the filter. */
 export interface HistoryRow {
   id: string;
   name: string;
