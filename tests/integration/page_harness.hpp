@@ -20,7 +20,7 @@ class PageHarness final : public PageContext {
   asio::any_io_executor executor() override { return app_.io().get_executor(); }
   PageTasks& windowTasks() override { return tasks_; }
   Clock& clock() override { return app_.clock(); }
-  WorkerThreads& workers() override { return app_.workers(); }
+  WorkerThreads& workers() override { return heldWorkers ? *heldWorkers : app_.workers(); }
   AccountService& account() override { return app_.account(); }
   ServiceClient& api() override { return app_.api(); }
   IdentityLookup& identity() override { return app_.identity(); }
@@ -57,6 +57,7 @@ class PageHarness final : public PageContext {
   bool narrow = false;
   bool sessionVerified = false;
   DesktopServices* desktop = nullptr;               // none: a web host tab
+  WorkerThreads* heldWorkers = nullptr;             // none: the App's
   std::vector<std::pair<std::string, bool>> moves;  // path, replace
   std::vector<ViewFile> chosen;
   std::map<std::uint64_t, std::vector<ViewFile>> drops;

@@ -154,7 +154,9 @@ std::string reportFileName(std::string_view title) {
 std::string reportPreview(std::string_view content) {
   std::string flat;
   bool blank = false;
-  for (std::size_t at = 0; at < content.size();) {
+  // Four bytes per character at most (the content is valid UTF-8, as all JSON text): what
+  // follows cannot reach the preview.
+  for (std::size_t at = 0; at < content.size() && flat.size() < 4 * kPreviewCharacters;) {
     if (const auto length = whiteSpaceLengthAt(content, at); length > 0) {
       blank = true;
       at += length;

@@ -1,6 +1,8 @@
 #include "core/pages/reports/reports_page.hpp"
 
 #include <array>
+#include <boost/asio/this_coro.hpp>
+#include <memory>
 
 #include "core/base/shown_failure.hpp"
 #include "core/markdown/markdown_html.hpp"
@@ -27,6 +29,28 @@ std::string_view firstPaintPart(std::string_view content) {
   if (content.size() <= kFirstPaintBytes) return content;
   const auto cut = content.rfind("\n\n", kFirstPaintBytes);
   return content.substr(0, cut == std::string_view::npos || cut == 0 ? kFirstPaintBytes : cut);
+}
+
+// The HTML of `markdown`, rendered on a worker: on a web host the core thread also writes the
+// states to the tab, so the opening's state would otherwise wait behind the whole rendering.
+Task<std::string> renderOnWorker(WorkerThreads& workers, std::string markdown) {
+  const auto core = co_await asio::this_coro::executor;
+  // A named local: g++ 12 mishandles a lambda made inside the co_await expression.
+  auto start = [&workers, core, markdown = std::move(markdown)](auto handler) mutable {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    workers.run([core, markdown = std::move(markdown), waiting]() mutable {
+      auto html = renderMarkdown(markdown);
+      // The waiter is resumed, and let go, on the core thread only; as asio completes an
+      // operation, its handler leaves its storage before it is called.
+      asio::post(core, [waiting = std::move(waiting), html = std::move(html)]() mutable {
+        auto resume = std::move(*waiting);
+        waiting.reset();
+        std::move(resume)(std::move(html));
+      });
+    });
+  };
+  co_return co_await asio::async_initiate<const decltype(asio::use_awaitable)&, void(std::string)>(
+      std::move(start), asio::use_awaitable);
 }
 
 }  // namespace
@@ -67,16 +91,15 @@ void ReportsPage::view(const json& args) {
   const auto opening = firstPaintPart(report->content);
   state_.openHtml = renderMarkdown(opening);
   publish();
-  if (opening.size() < report->content.size()) tasks_.spawn(renderWhole(tasks_.ticket(), report->id));
+  if (opening.size() < report->content.size())
+    tasks_.spawn(renderWhole(tasks_.ticket(), report->id, report->content));
 }
 
-Task<void> ReportsPage::renderWhole(PageTasks::Ticket ticket, std::string id) {
-  // The opening goes out first; the whole report follows on a later turn.
-  co_await asio::post(context_.executor(), asio::use_awaitable);
+Task<void> ReportsPage::renderWhole(PageTasks::Ticket ticket, std::string id, std::string content) {
+  // The opening goes out first; the whole report follows once a worker rendered it.
+  auto html = co_await renderOnWorker(context_.workers(), std::move(content));
   if (!ticket.current() || state_.open != id) co_return;
-  const auto* report = reportOf(id);
-  if (!report) co_return;
-  state_.openHtml = renderMarkdown(report->content);
+  state_.openHtml = std::move(html);
   publish();
 }
 

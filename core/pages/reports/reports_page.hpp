@@ -26,8 +26,8 @@ class ReportsPage final : public PageModel {
   void remove(const json& args);
 
   Task<void> load(PageTasks::Ticket ticket);
-  // The open report's whole content rendered, once its opening part was shown.
-  Task<void> renderWhole(PageTasks::Ticket ticket, std::string id);
+  // The open report's whole content rendered off the core thread, once its opening part was shown.
+  Task<void> renderWhole(PageTasks::Ticket ticket, std::string id, std::string content);
   Task<void> exportReport(PageTasks::Ticket ticket, std::string fileName, std::string text);
   Task<void> deleteReport(PageTasks::Ticket ticket, ReportEntry report);
   Task<void> deleteOlderEntry(const std::string& id);

@@ -5,6 +5,7 @@
 #include "core/services/setting_documents.hpp"
 #include "tests/integration/core_fixture.hpp"
 #include "tests/integration/page_harness.hpp"
+#include "tests/support/held_workers.hpp"
 
 namespace tavrel::test {
 namespace {
@@ -135,6 +136,42 @@ TEST_F(ReportsPageTest, ALongReportOpensWithItsFirstParagraphsThenWhole) {
   ASSERT_TRUE(runUntil(
       io, [&] { return view()["viewer"]["html"].get<std::string>().find(last) != std::string::npos; }));
   intent("closeViewer");
+}
+
+// The whole report is rendered on a worker: until it ends the core thread is free, the opening
+// stays shown, and a whole that ends after its viewer closed is dropped.
+TEST_F(ReportsPageTest, ALongReportIsRenderedWholeOffTheCoreThread) {
+  std::string content = "# Long\n\n";
+  while (content.size() < 100 * 1024) content += "A paragraph of the report.\n\n";
+  content += "The last paragraph.";
+  const auto ids = seedReports(json::array({{{"title", "Long"}, {"report_json", content}}}));
+  storeOlder(json::array());
+  HeldWorkers workers;
+  harness->heldWorkers = &workers;
+  open();
+  const auto whole = [&] {
+    return view()["viewer"].is_object() &&
+           view()["viewer"]["html"].get<std::string>().find("The last paragraph.") != std::string::npos;
+  };
+
+  page->onIntent("view", {{"id", ids[0]}});
+  runReady(io);
+  EXPECT_EQ(workers.given(), 1u);
+  EXPECT_NE(view()["viewer"]["html"].get<std::string>().find("<h1>Long</h1>"), std::string::npos);
+  EXPECT_FALSE(whole());
+  workers.release();
+  workers.join();
+  ASSERT_TRUE(runUntil(io, whole));
+
+  intent("closeViewer");
+  page->onIntent("view", {{"id", ids[0]}});
+  runReady(io);
+  intent("closeViewer");
+  workers.release();
+  workers.join();
+  runReady(io);
+  EXPECT_TRUE(view()["viewer"].is_null());
+  EXPECT_EQ(workers.given(), 2u);
 }
 
 TEST_F(ReportsPageTest, DeletingAnOlderEntryRewritesOnlyItsList) {
