@@ -14,12 +14,17 @@
 // The lists are the sandbox's answers, scripted with a delay, so that each run's arrival is apart
 // from the page's opening.
 // Run: node bench/workspace_lists/workspace_lists.mjs [--build <dir>] [--runs N]
+//        [--only history|data|feed] (that page alone; may be given more than once)
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { launchBrowser, root, sandboxControl, signIn, startServices } from "../../tests/e2e/browser/services.mjs";
 
 const { values } = parseArgs({
-  options: { build: { type: "string", default: "build/release" }, runs: { type: "string", default: "15" } },
+  options: {
+    build: { type: "string", default: "build/release" },
+    runs: { type: "string", default: "15" },
+    only: { type: "string", multiple: true },
+  },
 });
 const runs = Number(values.runs);
 const answerDelayMs = 400;
@@ -70,6 +75,7 @@ const rowsOfList = (label) => ({ selector: `ul[aria-label='${label}'] > li`, set
 
 const pages = [
   {
+    id: "history",
     name: "History",
     route: "#/sessions",
     rows: 2000,
@@ -84,6 +90,7 @@ const pages = [
     }),
   },
   {
+    id: "data",
     name: "Data",
     route: "#/data",
     rows: 1000,
@@ -100,6 +107,7 @@ const pages = [
     }),
   },
   {
+    id: "feed",
     name: "AI Feed",
     route: "#/feed",
     rows: 50,
@@ -112,6 +120,9 @@ const pages = [
     }),
   },
 ];
+const unknown = (values.only ?? []).filter((id) => !pages.some((list) => list.id === id));
+if (unknown.length > 0) throw new Error(`--only takes ${pages.map((list) => list.id).join(", ")}, not ${unknown.join(", ")}`);
+const measured = values.only ? pages.filter((list) => values.only.includes(list.id)) : pages;
 
 function spread(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -201,7 +212,7 @@ try {
     );
   const settled = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
 
-  for (const list of pages) {
+  for (const list of measured) {
     const firstDraw = { view: [], all: [] };
     const narrowing = { view: [], all: [], delay: [] };
     const widening = { view: [], all: [], delay: [] };
