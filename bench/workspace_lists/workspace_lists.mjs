@@ -113,6 +113,9 @@ const pages = [
     rows: 50,
     count: { selector: "main article", setSize: false },
     firstDrawBudget: 16,
+    // Stored before signing in: the watcher polls the same path and may take the scripted answer,
+    // and the page's own load then still gets the 50 insights (its first poll announces none).
+    seed: () => ["insights", { email: "demo@tavrel.test", insights, replace: true }],
     script: () => ({
       path: "/api/ai/insights",
       method: "GET",
@@ -132,6 +135,7 @@ function spread(samples) {
 }
 
 const services = await startServices(resolve(root, values.build));
+for (const list of measured) if (list.seed) await sandboxControl(services, ...list.seed());
 const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ignoreHTTPSErrors: true });
@@ -219,6 +223,7 @@ try {
     // The view's work recorded since the last call, in ms.
     const viewWork = () =>
       page.evaluate(() => window.__viewWork.splice(0).reduce((sum, record) => sum + record.task + record.frame, 0));
+    let retries = 0;
     for (let run = 0; run < runs; run += 1) {
       await page.evaluate(() => (window.location.hash = "#/"));
       await page.waitForFunction(() => window.location.hash === "#/");
@@ -228,6 +233,12 @@ try {
       await page.locator("[role=status]").first().waitFor();
       await settled();
       await viewWork();
+      // A watcher's poll took the scripted answer and the list came with the page: run again.
+      if ((await listed(list.count)) >= list.rows && retries < runs) {
+        retries += 1;
+        run -= 1;
+        continue;
+      }
       const before = await mainThreadMs();
       // History also lists the demo workspace's own few conversations.
       await drawn(list.count, { atLeast: list.rows });
