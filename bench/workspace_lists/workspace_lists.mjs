@@ -14,12 +14,17 @@
 // The lists are the sandbox's answers, scripted with a delay, so that each run's arrival is apart
 // from the page's opening.
 // Run: node bench/workspace_lists/workspace_lists.mjs [--build <dir>] [--runs N]
+//        [--only history|data|feed] (that page alone; may be given more than once)
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { launchBrowser, root, sandboxControl, signIn, startServices } from "../../tests/e2e/browser/services.mjs";
 
 const { values } = parseArgs({
-  options: { build: { type: "string", default: "build/release" }, runs: { type: "string", default: "15" } },
+  options: {
+    build: { type: "string", default: "build/release" },
+    runs: { type: "string", default: "15" },
+    only: { type: "string", multiple: true },
+  },
 });
 const runs = Number(values.runs);
 const answerDelayMs = 400;
@@ -70,6 +75,7 @@ const rowsOfList = (label) => ({ selector: `ul[aria-label='${label}'] > li`, set
 
 const pages = [
   {
+    id: "history",
     name: "History",
     route: "#/sessions",
     rows: 2000,
@@ -84,6 +90,7 @@ const pages = [
     }),
   },
   {
+    id: "data",
     name: "Data",
     route: "#/data",
     rows: 1000,
@@ -100,11 +107,15 @@ const pages = [
     }),
   },
   {
+    id: "feed",
     name: "AI Feed",
     route: "#/feed",
     rows: 50,
     count: { selector: "main article", setSize: false },
     firstDrawBudget: 16,
+    // Stored before signing in: the watcher polls the same path and may take the scripted answer,
+    // and the page's own load then still gets the 50 insights (its first poll announces none).
+    seed: () => ["insights", { email: "demo@tavrel.test", insights, replace: true }],
     script: () => ({
       path: "/api/ai/insights",
       method: "GET",
@@ -112,6 +123,9 @@ const pages = [
     }),
   },
 ];
+const unknown = (values.only ?? []).filter((id) => !pages.some((list) => list.id === id));
+if (unknown.length > 0) throw new Error(`--only takes ${pages.map((list) => list.id).join(", ")}, not ${unknown.join(", ")}`);
+const measured = values.only ? pages.filter((list) => values.only.includes(list.id)) : pages;
 
 function spread(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -121,6 +135,7 @@ function spread(samples) {
 }
 
 const services = await startServices(resolve(root, values.build));
+for (const list of measured) if (list.seed) await sandboxControl(services, ...list.seed());
 const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ignoreHTTPSErrors: true });
@@ -201,13 +216,14 @@ try {
     );
   const settled = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
 
-  for (const list of pages) {
+  for (const list of measured) {
     const firstDraw = { view: [], all: [] };
     const narrowing = { view: [], all: [], delay: [] };
     const widening = { view: [], all: [], delay: [] };
     // The view's work recorded since the last call, in ms.
     const viewWork = () =>
       page.evaluate(() => window.__viewWork.splice(0).reduce((sum, record) => sum + record.task + record.frame, 0));
+    let retries = 0;
     for (let run = 0; run < runs; run += 1) {
       await page.evaluate(() => (window.location.hash = "#/"));
       await page.waitForFunction(() => window.location.hash === "#/");
@@ -217,6 +233,12 @@ try {
       await page.locator("[role=status]").first().waitFor();
       await settled();
       await viewWork();
+      // A watcher's poll took the scripted answer and the list came with the page: run again.
+      if ((await listed(list.count)) >= list.rows && retries < runs) {
+        retries += 1;
+        run -= 1;
+        continue;
+      }
       const before = await mainThreadMs();
       // History also lists the demo workspace's own few conversations.
       await drawn(list.count, { atLeast: list.rows });

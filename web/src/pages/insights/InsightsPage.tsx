@@ -11,11 +11,25 @@ import {
   Sparkles,
   TriangleAlert,
 } from "lucide-preact";
+import { iconMaskImage } from "../../ui/iconMask";
 import { useSlice, useView } from "../../ui/ViewContext";
 import type { InsightCard } from "./InsightsState";
 import styles from "./InsightsPage.module.css";
 
-const severityIcons = { "shield-alert": ShieldAlert, "triangle-alert": TriangleAlert, info: Info };
+// The cards' icons, as masks their style sheet paints (no SVG elements in 50 cards): made once.
+let cardIcons: Record<string, string> | undefined;
+function cardIconImages(): Record<string, string> {
+  cardIcons ??= {
+    "--icon-shield-alert": iconMaskImage(ShieldAlert),
+    "--icon-triangle-alert": iconMaskImage(TriangleAlert),
+    "--icon-info": iconMaskImage(Info),
+    "--icon-circle": iconMaskImage(Circle),
+    "--icon-circle-check": iconMaskImage(CircleCheck),
+    "--icon-arrow-right": iconMaskImage(ArrowRight),
+    "--icon-external-link": iconMaskImage(ExternalLink),
+  };
+  return cardIcons;
+}
 
 /** A link to the web portal: the shell opens it in the system browser. */
 function PortalLink({ href, class: className, children }: { href: string; class: string; children: preact.ComponentChildren }) {
@@ -27,20 +41,15 @@ function PortalLink({ href, class: className, children }: { href: string; class:
 }
 
 function Card({ card, onInvestigate }: { card: InsightCard; onInvestigate: () => void }) {
-  const SeverityIcon = severityIcons[card.severity.icon] ?? Info;
   return (
     <article class={`card ${styles.insight} ${styles[card.severity.tone]}`} aria-label={card.title}>
       <div class={styles.top}>
         <div class={styles.heading}>
           <div class={styles.badges}>
-            <span class={styles.severity}>
-              <SeverityIcon size={14} aria-hidden="true" />
+            <span class={styles.severity} data-icon={card.severity.icon}>
               {card.severity.label}
             </span>
-            <span class={styles.status}>
-              <Circle size={8} aria-hidden="true" />
-              {card.status}
-            </span>
+            <span class={styles.status}>{card.status}</span>
             {card.sourceLabel && <span class={styles.source}>{card.sourceLabel}</span>}
           </div>
           <h2 class={styles.title}>{card.title}</h2>
@@ -57,22 +66,18 @@ function Card({ card, onInvestigate }: { card: InsightCard; onInvestigate: () =>
           <p class={styles.stepsCaption}>Suggested next steps</p>
           <ul>
             {card.steps.map((step, index) => (
-              <li key={index}>
-                <CircleCheck size={14} aria-hidden="true" />
-                <span>{step}</span>
-              </li>
+              <li key={index}>{step}</li>
             ))}
           </ul>
         </div>
       )}
       <div class={styles.actions}>
-        <button type="button" class="button highlight" onClick={onInvestigate}>
+        <button type="button" class={`button highlight ${styles.investigate}`} onClick={onInvestigate}>
           Investigate with agent
-          <ArrowRight size={16} aria-hidden="true" />
         </button>
         {card.verifyUrl && (
-          <PortalLink class="link-button" href={card.verifyUrl}>
-            <ExternalLink size={14} aria-hidden="true" /> Verify in portal
+          <PortalLink class={`link-button ${styles.verify}`} href={card.verifyUrl}>
+            Verify in portal
           </PortalLink>
         )}
       </div>
@@ -188,7 +193,7 @@ export function InsightsPage() {
         </div>
       )}
 
-      <div class={styles.list}>
+      <div class={styles.list} style={cardIconImages()}>
         {page.cards.map((card) => (
           <Card key={card.key + card.id} card={card} onInvestigate={() => view.intent("insights", "investigate", { id: card.id })} />
         ))}
