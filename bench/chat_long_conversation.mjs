@@ -1,7 +1,7 @@
 // The chat in Chromium with a long conversation: how long a 1,000-message conversation takes to
 // open to its end drawn and to every message in the list (with the style and layout time inside
-// it), how long Enter takes to show the question in
-// it against a new conversation, and the page's JavaScript heap and DOM size after the sends.
+// it), how long Enter takes to show the question in it against a new conversation, and the page's
+// JavaScript heap and DOM size after the sends.
 // Runs tavrel-agent --serve on a sandbox as the browser tests do.
 // Run: node bench/chat_long_conversation.mjs [--build <dir>] [--runs N] [--sends N] [--exchanges N]
 import { argv } from "node:process";
