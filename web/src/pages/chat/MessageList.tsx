@@ -40,14 +40,17 @@ function useDrawnFrom(parts: number): number {
   if (parts > seen.current + 1) from.current = parts - 1;
   from.current = Math.min(from.current, Math.max(parts - 1, 0));
   seen.current = parts;
+  const drawing = from.current > 0;
+  // From the frame after the end painted, each frame draws the next parts before it paints.
   useEffect(() => {
-    if (from.current === 0) return;
-    const frame = requestAnimationFrame(() => {
+    if (!drawing) return;
+    let frame = requestAnimationFrame(function drawEarlier() {
       from.current = Math.max(0, from.current - partsPerFrame);
       redraw(undefined);
+      if (from.current > 0) frame = requestAnimationFrame(drawEarlier);
     });
     return () => cancelAnimationFrame(frame);
-  });
+  }, [drawing]);
   return from.current;
 }
 
