@@ -4,8 +4,10 @@
 // and the JSON text sent to the view), with 10 or 1,000 earlier messages in the conversation.
 // Printed beside the JavaScript libraries a browser-based client would use (marked,
 // markdown-it), each rendering the same text in Node.js. Budget: at most 8 ms per frame, aim
-// 1 ms, whatever the conversation's length. Beside it, the page's whole publication on an event
-// (Stop, a mode change, a decision): its messages unchanged, the live frame.
+// 1 ms, whatever the conversation's length. Beside the analyst's answer: the same with footnotes
+// and reference links, and answers that are one block growing all along (a table, a paragraph). Beside it,
+// the page's whole publication on an event (Stop, a mode change, a decision): its messages unchanged, the
+// live frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,7 +71,17 @@ std::string sectionWithReferences(int n) {
          "]: https://portal.example.com/forecasts/" + i + "\n\n";
 }
 
-enum class Answer { Sections, SectionsWithReferences, Megabyte };
+// One block that grows for the whole answer: a table of a row per order, or one paragraph.
+std::string tableRow(int n) {
+  return "| " + std::to_string(n) + " | Customer " + std::to_string(n % 97) + " | " +
+         std::to_string(10 + n % 50) + ".50 € | **" + (n % 3 == 0 ? "returned" : "delivered") + "** |\n";
+}
+std::string sentence(int n) {
+  return "Week " + std::to_string(n) + " had **" + std::to_string(1000 + n * 7) +
+         "** orders, with the `orders` table behind them and *most* from repeat customers. ";
+}
+
+enum class Answer { Sections, SectionsWithReferences, Megabyte, OneTable, OneParagraph };
 
 const std::string& answer(Answer kind = Answer::Sections) {
   static std::map<Answer, std::string> texts;
@@ -77,8 +89,22 @@ const std::string& answer(Answer kind = Answer::Sections) {
   if (text.empty()) {
     const auto bytes = kind == Answer::Megabyte ? 1024 * 1024 : kAnswerBytes;
     text = "## Weekly orders review\n\nHere is what the data shows.\n\n";
-    for (int n = 1; text.size() < bytes; ++n)
-      text += kind == Answer::SectionsWithReferences ? sectionWithReferences(n) : section(n);
+    if (kind == Answer::OneTable) text += "| Order | Customer | Amount | Status |\n|--:|:--|--:|:-:|\n";
+    for (int n = 1; text.size() < bytes; ++n) {
+      switch (kind) {
+        case Answer::SectionsWithReferences:
+          text += sectionWithReferences(n);
+          break;
+        case Answer::OneTable:
+          text += tableRow(n);
+          break;
+        case Answer::OneParagraph:
+          text += sentence(n);
+          break;
+        default:
+          text += section(n);
+      }
+    }
   }
   return text;
 }
@@ -200,6 +226,12 @@ void BM_ChatLiveFrameAt100KbFullRender(benchmark::State& state) {
 void BM_ChatLiveFrameAt100KbWithReferencesIncremental(benchmark::State& state) {
   frameAtEnd(state, true, Answer::SectionsWithReferences);
 }
+void BM_ChatLiveFrameAt100KbOneTableIncremental(benchmark::State& state) {
+  frameAtEnd(state, true, Answer::OneTable);
+}
+void BM_ChatLiveFrameAt100KbOneParagraphIncremental(benchmark::State& state) {
+  frameAtEnd(state, true, Answer::OneParagraph);
+}
 void BM_ChatLiveFrameAt1MbIncremental(benchmark::State& state) {
   frameAtEnd(state, true, Answer::Megabyte);
 }
@@ -238,6 +270,8 @@ BENCHMARK(BM_ChatLiveFrameAt100KbIncremental)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveFrameAt100KbFullRender)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveFrameAt100KbWithReferencesIncremental)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveFrameAt100KbOneTableIncremental)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatLiveFrameAt100KbOneParagraphIncremental)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLiveFrameAt1MbIncremental)->Arg(kFewMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatPagePublishWhileStreaming)
     ->Arg(kFewMessages)
@@ -276,6 +310,10 @@ int main(int argc, char** argv) {
     std::printf("  %-46s %9.3f ms\n", "core: whole-answer render + chat.live", *full);
   if (auto references = reporter.medianMs("BM_ChatLiveFrameAt100KbWithReferencesIncremental" + few))
     std::printf("  %-46s %9.3f ms\n", "  the same with footnotes and reference links", *references);
+  if (auto table = reporter.medianMs("BM_ChatLiveFrameAt100KbOneTableIncremental" + few))
+    std::printf("  %-46s %9.3f ms\n", "  the same, one table growing all along", *table);
+  if (auto paragraph = reporter.medianMs("BM_ChatLiveFrameAt100KbOneParagraphIncremental" + few))
+    std::printf("  %-46s %9.3f ms\n", "  the same, one paragraph growing all along", *paragraph);
   if (auto megabyte = reporter.medianMs("BM_ChatLiveFrameAt1MbIncremental" + few))
     std::printf("  %-46s %9.3f ms\n", "  the same, answer at 1 MB", *megabyte);
   for (const auto& [count, label] : {std::pair{few, "page event: messages + chat.live, 10 earlier"},

@@ -1,6 +1,7 @@
 // The chat in Chromium with a long conversation: how long a 1,000-message conversation takes to
-// open (with the style and layout time inside it), how long Enter takes to show the question in
-// it against a new conversation, and the page's JavaScript heap and DOM size after the sends.
+// open to its end drawn and to every message in the list (with the style and layout time inside
+// it), how long Enter takes to show the question in it against a new conversation, and the page's
+// JavaScript heap and DOM size after the sends.
 // Runs tavrel-agent --serve on a sandbox as the browser tests do.
 // Run: node bench/chat_long_conversation.mjs [--build <dir>] [--runs N] [--sends N] [--exchanges N]
 import { argv } from "node:process";
@@ -36,31 +37,39 @@ try {
   const { id: short } = await seed("A short one", 1);
   await signInToChat(page, services);
 
-  // From the address change to the frame after the last message is drawn.
-  const open = async (id, lastText) =>
+  // From the address change to the frame after the last message is drawn, and to the frame after
+  // every message of the conversation is in the list (the earlier ones may follow the end).
+  const open = async (id, lastText, count) =>
     page.evaluate(
-      ({ id, lastText }) =>
+      ({ id, lastText, count }) =>
         new Promise((done) => {
           const start = performance.now();
+          const afterFrame = () =>
+            new Promise((after) => requestAnimationFrame(() => setTimeout(() => after(performance.now() - start))));
+          let lastShown;
           window.location.hash = `#/c/${id}`;
           const look = () => {
             const rows = document.querySelectorAll(".conversation-list > .message-row");
-            const last = rows[rows.length - 1];
-            if (last?.textContent.includes(lastText)) requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
+            if (!lastShown && rows[rows.length - 1]?.textContent.includes(lastText)) lastShown = afterFrame();
+            if (lastShown && rows.length === count)
+              Promise.all([lastShown, afterFrame()]).then(([last, all]) => done({ last, all }));
             else requestAnimationFrame(look);
           };
           look();
         }),
-      { id, lastText },
+      { id, lastText, count },
     );
 
   const opening = [];
+  const whole = [];
   const styleAndLayout = [];
   const script = [];
   for (let run = 0; run < runs; run += 1) {
-    await open(short, "Answer 1:");
+    await open(short, "Answer 1:", 2);
     const before = await metrics();
-    opening.push(await open(long, `Answer ${exchanges}:`));
+    const opened = await open(long, `Answer ${exchanges}:`, exchanges * 2);
+    opening.push(opened.last);
+    whole.push(opened.all);
     const after = await metrics();
     styleAndLayout.push(
       (after.LayoutDuration - before.LayoutDuration + after.RecalcStyleDuration - before.RecalcStyleDuration) * 1000,
@@ -68,6 +77,7 @@ try {
     script.push((after.ScriptDuration - before.ScriptDuration) * 1000);
   }
   console.log(`open a ${exchanges * 2}-message conversation: ${spread(opening)} ms`);
+  console.log(`  to every message in the list: ${spread(whole)} ms`);
   console.log(`  of which style + layout: ${spread(styleAndLayout)} ms`);
   console.log(`  of which script: ${spread(script)} ms`);
 

@@ -479,6 +479,43 @@ function scrollArea(chat: Mounted) {
   };
 }
 
+test("a long conversation is drawn from its end first, then its earlier parts a few a frame; a new part at once", () => {
+  // The frames of the view, run by the test (the hooks' effects wait for frames too).
+  const frames: FrameRequestCallback[] = [];
+  const { requestAnimationFrame: realRequest, cancelAnimationFrame: realCancel } = globalThis;
+  globalThis.requestAnimationFrame = (callback) => frames.push(callback);
+  globalThis.cancelAnimationFrame = (handle) => void (frames[handle - 1] = () => {});
+  try {
+    const part = (k: number, count = 2) => ({
+      first: k * 2,
+      messages: Array.from({ length: count }, (_, at) => userMessage(`Message ${k * 2 + at}`)),
+    });
+    const texts = (chat: Mounted) => Array.from(chat.root.querySelectorAll(".message-row"), (row) => row.textContent?.replace("You", ""));
+    const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": part(0) });
+    assert.deepEqual(texts(chat), ["Message 0", "Message 1"], "a conversation of one part is drawn at once");
+    const opened = { "chat.messages": { parts: 6 }, ...Object.fromEntries([0, 1, 2, 3, 4, 5].map((k) => [`chat.messages.${k}`, part(k)])) };
+    chat.act(() => {
+      for (const [slice, value] of Object.entries(opened)) chat.store.set(slice, value);
+    });
+    assert.deepEqual(texts(chat), ["Message 10", "Message 11"], "the end first");
+    const drawn = [texts(chat).length];
+    while (frames.length > 0) {
+      const frame = frames.splice(0, frames.length);
+      chat.act(() => frame.forEach((callback) => callback(0)));
+      if (texts(chat).length !== drawn.at(-1)) drawn.push(texts(chat).length);
+    }
+    assert.deepEqual(drawn, [2, 6, 10, 12], "two earlier parts a frame");
+    assert.deepEqual(texts(chat), Array.from({ length: 12 }, (_, at) => `Message ${at}`));
+    chat.set("chat.messages.6", part(6, 1));
+    chat.set("chat.messages", { parts: 7 });
+    assert.equal(texts(chat).length, 13, "a part the conversation grew by is drawn at once");
+    chat.unmount();
+  } finally {
+    globalThis.requestAnimationFrame = realRequest;
+    globalThis.cancelAnimationFrame = realCancel;
+  }
+});
+
 test("the conversation follows what grows while the reader is at the bottom, not with the ticker", () => {
   const working = { heading: "Tavrel", capabilities: "", progress: [], findings: [], status: "Thinking...", elapsed: " · 1s" };
   const chat = mount(<ChatPage />, { "page.chat": pageState(), ...onePart, "chat.messages.0": messagesState(), "chat.live": liveState() });

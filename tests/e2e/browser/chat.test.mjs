@@ -414,6 +414,8 @@ test("a 1,000-message conversation opens at its end, draws only what is near, an
     const first = rows.filter({ hasText: "Question 1" }).first();
     const last = rows.filter({ hasText: "Answer 500:" });
     await last.waitFor();
+    // The end is drawn first; the earlier messages follow it within a few frames.
+    await page.waitForFunction(() => document.querySelectorAll(".conversation-list > .message-row").length === 1000);
     assert.equal(await rows.count(), 1000);
     await page.waitForFunction(() => {
       const area = document.querySelector(".chat-scroll");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/markdown/markdown_html.hpp"
 
 namespace tavrel {
@@ -96,6 +98,57 @@ TEST(IncrementalMarkdownRenderer, EqualsFullRenderForEveryPrefix) {
                         << prefix << "\n--- got:\n"
                         << renderer.html() << "\n--- want:\n"
                         << want;
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Answers whose earlier blocks later text can change, or that grow as one block.
+constexpr std::string_view referencedAnswers[] = {
+    // Footnotes referenced before their definitions, one referenced twice, one never.
+    "Churn fell[^a] while orders rose[^b].\n\nSee also[^a].\n\n[^b]: Orders of week 3.\n\n"
+    "[^a]: Monthly churn,\n    averaged over **cohorts**.\n\n[^unused]: Never cited.\n",
+    // Reference links defined after their use, before it, twice (the first counts) and never.
+    "[Early]: https://early.example.com \"Early\"\n\nThe [report][r] and [early] and [missing][m].\n\n"
+    "- [r] again in a list\n- [x] done\n\n[r]: https://portal.example.com/r\n[r]: "
+    "https://other.example.com\n",
+    // Definitions inside a quote and a list, and a footnote citing a link.
+    "> [q]: https://quoted.example.com\n> Quoted [q].\n\n1. [l]: https://listed.example.com\n2. Use [l].\n\n"
+    "Text[^n].\n\n[^n]: Note with [q] and [l].\n",
+    // A table and a code fence around definitions, and a \"]:\" that defines nothing.
+    "| Ref | Note[^t] |\n|--|--|\n| [r] | a]: b |\n| 2 | 3 |\n\n```\n[r]: not-a-definition\n```\n\n"
+    "[r]: https://r.example.com\n\n[^t]: Table note.\n",
+    // One table growing row by row, then one long paragraph.
+    "| Order | Amount |\n|--:|:--|\n| 1 | 10 € |\n| 2 | 20 € |\n| 3 | **30 €** |\n| 4 | `40` |\n| 5 | 50 "
+    "|\n\n"
+    "A long paragraph that goes on, *and on*, over\nseveral lines, with `code` and a "
+    "[link](https://x.example.com)\n"
+    "and ~~more~~ text until it ends.\n",
+};
+
+// Streams each answer in random chunks, as tokens arrive, comparing every frame with a whole
+// render of the text so far.
+TEST(IncrementalMarkdownRenderer, EqualsWholeRenderInRandomChunkings) {
+  std::vector<std::string_view> answers(std::begin(referencedAnswers), std::end(referencedAnswers));
+  answers.insert(answers.end(), {salesReview, citedAnswer, trickyAnswer});
+  for (std::size_t sample = 0; sample < answers.size(); ++sample) {
+    const auto answer = answers[sample];
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<std::size_t> chunk(1, seed % 3 == 0 ? 40 : 6);
+      IncrementalMarkdownRenderer renderer;
+      for (std::size_t n = 0; n < answer.size();) {
+        n = std::min(answer.size(), n + chunk(random));
+        while (n < answer.size() && (static_cast<unsigned char>(answer[n]) & 0xC0) == 0x80) ++n;
+        const auto prefix = answer.substr(0, n);
+        renderer.update(prefix);
+        if (renderer.html() != renderMarkdown(prefix)) {
+          ADD_FAILURE() << "answer " << sample << ", seed " << seed << ", prefix:\n"
+                        << prefix << "\n--- got:\n"
+                        << renderer.html() << "\n--- want:\n"
+                        << renderMarkdown(prefix);
           break;
         }
       }
