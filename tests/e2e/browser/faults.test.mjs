@@ -176,8 +176,9 @@ test("the sandbox killed: each page says it cannot reach it; started again on th
   await open(kept.link);
   await showsItsData(kept.shown);
   await services.stopSandbox();
-  const refused = async ({ link, told, down = told({ status: 0 }), nothing }) => {
-    await page.locator("main").getByRole("button", { name: "Refresh", exact: true }).click();
+  // A page shown before loads again on Refresh; a page opened meanwhile loads as it opens.
+  const refused = async ({ link, told, down = told({ status: 0 }), nothing }, refresh) => {
+    if (refresh) await page.locator("main").getByRole("button", { name: "Refresh", exact: true }).click();
     // The warning, or what the page says when it found nothing.
     const said = nothing ? pageAlert().or(page.locator("main").getByText(nothing)) : pageAlert();
     await said.first().waitFor();
@@ -188,13 +189,13 @@ test("the sandbox killed: each page says it cannot reach it; started again on th
     await page.waitForFunction(() => !document.querySelector("main .spin"));
     assert.equal((await pageAlert().innerText()).trim(), down, `${link}: the warning`);
   };
-  await refused(kept);
+  await refused(kept, true);
   await page.locator("main").getByText(kept.shown, { exact: true }).first().waitFor();
   // A page opened meanwhile has nothing to keep.
   for (const other of others)
     await t.test(other.link, { todo: other.downTodo }, async () => {
       await open(other.link);
-      await refused(other);
+      await refused(other, false);
     });
   await assertAccessible(page, "a page whose service cannot be reached");
   await page.screenshot({ path: join(artifacts, "faults-unreachable-1100x800.png") });
