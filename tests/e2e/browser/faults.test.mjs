@@ -133,10 +133,10 @@ async function refresh(request, asked = 1) {
 /** The page's own warning (the frame's, outside main, is another matter). */
 const pageAlert = () => page.locator("main").getByRole("alert");
 
-/** The page shows `shown` and no warning. */
+/** The page shows `shown` and no warning (a warning shown before goes once the new load starts). */
 async function showsItsData(shown) {
+  await pageAlert().waitFor({ state: "detached" });
   await page.locator("main").getByText(shown, { exact: true }).first().waitFor();
-  assert.equal(await pageAlert().count(), 0, "no warning once the service answers");
 }
 
 async function draftAndFileAreKept() {
