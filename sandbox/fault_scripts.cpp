@@ -25,6 +25,17 @@ std::size_t wholeNumber(const Json& value, const char* name) {
 
 ScriptedResponse parseResponse(const Json& spec) {
   if (!spec.is_object()) throw std::invalid_argument("each response must be an object");
+  if (spec.contains("passThrough")) {
+    if (spec["passThrough"] != Json(true) ||
+        !std::all_of(spec.items().begin(), spec.items().end(),
+                     [](const auto& item) { return item.key() == "passThrough" || item.key() == "delayMs"; }))
+      throw std::invalid_argument("passThrough must be true and may come only with delayMs");
+    ScriptedResponse slow;
+    slow.passThrough = true;
+    if (spec.contains("delayMs"))
+      slow.delay = std::chrono::milliseconds(wholeNumber(spec["delayMs"], "delayMs"));
+    return slow;
+  }
   const auto status = spec.value("status", Json(200));
   if (!status.is_number_integer() || status.get<int>() < 200 || status.get<int>() > 599)
     throw std::invalid_argument("status must be a number from 200 to 599");

@@ -14,12 +14,14 @@ namespace tavrel::sandbox {
 struct ScriptedResponse {
   Response response;
   std::chrono::milliseconds delay{0};
+  bool passThrough = false;  // after the delay the real handler answers: a slow service
 };
 
 class FaultScripts {
  public:
   // Reads {"path","method"?,"responses":[{"status","headers"?,"body"?|"bodyText"?,"delayMs"?,
-  // "cutAfterBytes"?}]} and queues the responses after any queued for the same path and method.
+  // "cutAfterBytes"?} | {"passThrough":true,"delayMs"?}]} and queues the responses after any
+  // queued for the same path and method.
   // Throws std::invalid_argument naming what is wrong.
   void add(const Json& script);
   // The next scripted response for the request, if any, taken off its queue.

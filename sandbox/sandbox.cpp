@@ -110,7 +110,7 @@ Task<Response> Sandbox::answer(Request& request) {
   if (!request.path().starts_with(kControlPrefix)) {
     if (auto scripted = scripts_.take(request)) {
       if (scripted->delay.count() > 0) co_await clock_.sleepFor(scripted->delay);
-      co_return std::move(scripted->response);
+      if (!scripted->passThrough) co_return std::move(scripted->response);
     }
   }
   if (const auto* handler = router_.match(request)) co_return co_await (*handler)(request);

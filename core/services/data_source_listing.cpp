@@ -111,6 +111,24 @@ void addIntegration(std::vector<DataSourceEntry>& sources, const IntegrationEntr
   }
 }
 
+// Up to 50 of the workspace user's knowledge datasets; fails with the lookup's ApiError.
+Task<std::vector<KnowledgeDataset>> readKnowledgeDatasets(AccountService& account,
+                                                          WorkspaceRecord workspace) {
+  std::vector<std::string> queries{appwrite_query::equal("userId", workspace.userId),
+                                   appwrite_query::limit(kKnowledgeDatasets)};
+  auto list = co_await account.listDocuments(kKnowledgeSettings, std::move(queries));
+  std::vector<KnowledgeDataset> datasets;
+  if (!list.is_object()) co_return datasets;
+  for (const auto& document : list["documents"]) {
+    auto datasetId = textOf(document, "datasetId");
+    if (datasetId.empty()) continue;
+    datasets.push_back(KnowledgeDataset{.id = textOf(document, "$id"),
+                                        .name = firstNonEmpty({textOf(document, "name"), datasetId}),
+                                        .datasetId = datasetId});
+  }
+  co_return datasets;
+}
+
 }  // namespace
 
 Task<DataRecordCounts> countDataRecords(AccountService& account, WorkspaceRecord workspace) {
@@ -183,29 +201,17 @@ Task<std::vector<DataSourceEntry>> listDataSourcesOf(AccountService& account, Se
 Task<std::vector<KnowledgeDataset>> listKnowledgeDatasets(AccountService& account, IdentityLookup& identity) {
   auto workspace = co_await identity.lookupWorkspace();
   if (!workspace) co_return std::vector<KnowledgeDataset>{};
-  co_return co_await listKnowledgeDatasetsOf(account, std::move(*workspace));
+  co_return co_await readKnowledgeDatasets(account, *workspace);
 }
 
 Task<std::vector<KnowledgeDataset>> listKnowledgeDatasetsOf(AccountService& account,
                                                             WorkspaceRecord workspace) {
-  std::vector<KnowledgeDataset> datasets;
-  json list;
   try {
-    std::vector<std::string> queries{appwrite_query::equal("userId", workspace.userId),
-                                     appwrite_query::limit(kKnowledgeDatasets)};
-    list = co_await account.listDocuments(kKnowledgeSettings, std::move(queries));
+    co_return co_await readKnowledgeDatasets(account, std::move(workspace));
   } catch (const ApiError& e) {
     logFailedLookup("knowledge datasets lookup", e);  // the list shows none
   }
-  if (!list.is_object()) co_return datasets;
-  for (const auto& document : list["documents"]) {
-    auto datasetId = textOf(document, "datasetId");
-    if (datasetId.empty()) continue;
-    datasets.push_back(KnowledgeDataset{.id = textOf(document, "$id"),
-                                        .name = firstNonEmpty({textOf(document, "name"), datasetId}),
-                                        .datasetId = datasetId});
-  }
-  co_return datasets;
+  co_return std::vector<KnowledgeDataset>{};
 }
 
 std::string normaliseSourceName(std::string_view name) {

@@ -56,9 +56,10 @@ Task<std::vector<DataSourceEntry>> listDataSources(AccountService& account, Serv
 // The same for a workspace already looked up.
 Task<std::vector<DataSourceEntry>> listDataSourcesOf(AccountService& account, ServiceClient& api,
                                                      WorkspaceRecord workspace);
-// Up to 50 of the user's knowledge datasets; empty when no one is signed in or on failure.
+// Up to 50 of the user's knowledge datasets; empty when no one is signed in. A failed lookup
+// fails with its ApiError: a page that lists datasets tells it instead of showing none.
 Task<std::vector<KnowledgeDataset>> listKnowledgeDatasets(AccountService& account, IdentityLookup& identity);
-// The same for a workspace already looked up.
+// The datasets of a workspace already looked up, leniently: a failed lookup lists none.
 Task<std::vector<KnowledgeDataset>> listKnowledgeDatasetsOf(AccountService& account,
                                                             WorkspaceRecord workspace);
 

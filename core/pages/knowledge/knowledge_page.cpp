@@ -110,13 +110,17 @@ void KnowledgePage::startLoad() {
 }
 
 Task<void> KnowledgePage::load(PageTasks::Ticket ticket) {
-  // The listing is lenient: a failed lookup lists no dataset.
-  auto datasets = co_await listKnowledgeDatasets(context_.account(), context_.identity());
+  auto datasets = co_await attempt(listKnowledgeDatasets(context_.account(), context_.identity()));
   if (!ticket.current()) co_return;
-  state_.datasets = std::move(datasets);
+  state_.loading = false;
+  // A failed lookup is told, never shown as no dataset; what was listed stays.
+  if (!datasets) {
+    state_.error = datasets.failureText("Failed to load knowledge bases");
+    co_return publish();
+  }
+  state_.datasets = std::move(*datasets);
   state_.selected.reset();
   state_.documents.clear();
-  state_.loading = false;
   if (state_.datasets.empty()) co_return publish();
   selectDataset(0);
 }

@@ -41,9 +41,11 @@ json knowledgeView(const KnowledgeState& state, const KnowledgeViewContext& cont
             {"documents", nullptr}};
   if (state.loading) return view;
   if (state.datasets.empty()) {
-    view["noDataset"] = {{"text", "No knowledge base configured yet."},
-                         {"linkText", "Set one up in the portal"},
-                         {"url", context.portalSettingsUrl}};
+    // Not after a failed lookup, which the error tells.
+    if (state.error.empty())
+      view["noDataset"] = {{"text", "No knowledge base configured yet."},
+                           {"linkText", "Set one up in the portal"},
+                           {"url", context.portalSettingsUrl}};
     return view;
   }
   for (std::size_t i = 0; i < state.datasets.size(); ++i)

@@ -38,11 +38,11 @@ function waitForLine(child, match, lines) {
   });
 }
 
-function stop(child) {
-  if (child.exitCode !== null) return Promise.resolve();
+function stop(child, signal = "SIGTERM") {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
     child.once("exit", resolve);
-    child.kill("SIGTERM");
+    child.kill(signal);
   });
 }
 
@@ -98,11 +98,11 @@ export const demoPassword = "browser-demo-password";
 // machine (make test beside other builds) take several times their usual time.
 export const waitMs = 60000;
 
-export async function startServices(buildDir) {
-  const folder = mkdtempSync(join(tmpdir(), "tavrel-browser-"));
+/** tavrel-sandbox on `port` (0: any) with the demo seed and its data in `folder`, once it is ready. */
+async function startSandbox(buildDir, folder, port) {
   const sandbox = spawn(
     join(buildDir, "sandbox/tavrel-sandbox"),
-    ["--port", "0", "--seed", "demo", "--demo-password", demoPassword, "--data", join(folder, "sandbox")],
+    ["--port", String(port), "--seed", "demo", "--demo-password", demoPassword, "--data", join(folder, "sandbox")],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   const sandboxLines = [];
@@ -110,6 +110,12 @@ export async function startServices(buildDir) {
   const exports = Object.fromEntries(
     sandboxLines.filter((line) => line.startsWith("export ")).map((line) => line.slice(7).split(/=(.*)/s).slice(0, 2)),
   );
+  return { sandbox, exports };
+}
+
+export async function startServices(buildDir) {
+  const folder = mkdtempSync(join(tmpdir(), "tavrel-browser-"));
+  let { sandbox, exports } = await startSandbox(buildDir, folder, 0);
   const home = join(folder, "home");
   const agent = spawn(join(buildDir, "shell/tavrel-agent"), ["--serve", "--port", "0"], {
     stdio: ["ignore", "pipe", "pipe"],
@@ -141,6 +147,13 @@ export async function startServices(buildDir) {
     /** The path of an Appwrite collection's documents on the sandbox, for scripting its answers. */
     documentsPath: (collection) =>
       `/v1/databases/${exports.TAVREL_APPWRITE_DATABASE}/collections/${collection}/documents`,
+    /** Kills the sandbox; `startSandbox` brings it back on the same address and data. */
+    async stopSandbox() {
+      await stop(sandbox, "SIGKILL");
+    },
+    async startSandbox() {
+      ({ sandbox } = await startSandbox(buildDir, folder, new URL(exports.TAVREL_API_URL).port));
+    },
     async close() {
       await stop(agent);
       await stop(sandbox);
@@ -149,13 +162,20 @@ export async function startServices(buildDir) {
   };
 }
 
-/** One POST to the sandbox's control endpoint, with its decoded answer; its certificate is its own, on loopback. */
+/**
+ * One POST to the sandbox's control endpoint (a GET without a body), with its decoded answer; its
+ * certificate is its own, on loopback.
+ */
 export function sandboxControl(services, path, body) {
   const url = new URL(`/__sandbox/${path}`, services.sandboxUrl);
   return new Promise((done, fail) => {
     const sent = request(
       url,
-      { method: "POST", rejectUnauthorized: false, headers: { "Content-Type": "application/json" } },
+      {
+        method: body === undefined ? "GET" : "POST",
+        rejectUnauthorized: false,
+        headers: { "Content-Type": "application/json" },
+      },
       (answer) => {
         const chunks = [];
         answer.on("data", (chunk) => chunks.push(chunk));
@@ -167,7 +187,7 @@ export function sandboxControl(services, path, body) {
       },
     );
     sent.on("error", fail);
-    sent.end(JSON.stringify(body));
+    sent.end(body === undefined ? undefined : JSON.stringify(body));
   });
 }
 

@@ -185,8 +185,9 @@ const knowledgeStates = [
       },
     ],
     refresh: true,
-    shows: ["No knowledge base configured yet."],
-    noDataset: true,
+    shows: [],
+    alert: "Server Error",
+    hides: ["No knowledge base configured yet."],
   },
   {
     state: "no-documents",
@@ -213,12 +214,13 @@ const knowledgeStates = [
 
 test("the Knowledge page's loading, empty and failure states say so", async () => {
   await page.getByLabel("Search knowledge documents").fill("");
-  for (const { state, scripts, refresh, shows, noDataset, dataset, alert } of knowledgeStates)
+  for (const { state, scripts, refresh, shows, hides = [], noDataset, dataset, alert } of knowledgeStates)
     await step(`knowledge-${state}`, async () => {
       for (const script of scripts()) await control("script", script);
       if (refresh) await page.getByRole("button", { name: "Refresh" }).click();
       for (const text of shows) await page.getByText(text).first().waitFor();
       if (alert) await page.getByRole("alert").getByText(alert).waitFor();
+      for (const text of hides) assert.equal(await page.getByText(text).count(), 0, `${state}: no "${text}"`);
       if (noDataset) {
         const link = page.getByRole("link", { name: "Set one up in the portal" });
         assert.match(await link.getAttribute("href"), /\/ai-settings$/);

@@ -84,6 +84,27 @@ TEST_F(SandboxTest, ScriptedDelayHoldsOnlyThatAnswer) {
   EXPECT_EQ(reply.json(), json({{"slow", true}}));
 }
 
+TEST_F(SandboxTest, ScriptedPassThroughIsTheRealAnswerLate) {
+  using namespace std::chrono;
+  const auto jwt = jwtOf(signInDemo());
+  const auto get = [&] { return call("GET", "/api/settings?limit=1", {{"X-Appwrite-JWT", jwt}}); };
+  const auto real = get();
+  ASSERT_EQ(real.status, 200);
+  sandbox->script("/api/settings", "GET", json::array({{{"passThrough", true}, {"delayMs", 300}}}));
+  const auto start = steady_clock::now();
+  const auto late = get();
+  EXPECT_GE(steady_clock::now() - start, milliseconds(300));
+  EXPECT_EQ(late.status, 200);
+  EXPECT_EQ(late.json(), real.json());
+
+  for (const auto& wrong : {json{{"passThrough", true}, {"status", 500}}, json{{"passThrough", false}},
+                            json{{"passThrough", true}, {"delayMs", -1}}}) {
+    const auto refused = call("POST", "/__sandbox/script", {},
+                              json{{"path", "/api/settings"}, {"responses", json::array({wrong})}}.dump());
+    EXPECT_EQ(refused.status, 400) << wrong.dump();
+  }
+}
+
 std::string fileText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;

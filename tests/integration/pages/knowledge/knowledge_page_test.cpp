@@ -117,6 +117,43 @@ TEST_F(KnowledgePageTest, AFailedDeleteKeepsTheDocumentAndAFailedListingEmptiesT
   EXPECT_TRUE(shown()["documents"]["rows"].empty());
 }
 
+TEST_F(KnowledgePageTest, AFailedDatasetLookupIsToldAndNeverShownAsNoDataset) {
+  const auto settings = "/v1/databases/" + sandbox->env("TAVREL_APPWRITE_DATABASE") +
+                        "/collections/llm_user_settings/documents";
+  const json refused = json::array({{{"status", 503},
+                                     {"body",
+                                      {{"message", "The database is unavailable"},
+                                       {"code", 503},
+                                       {"type", "general_service_disabled"}}}}});
+  {
+    KnowledgePage page(view());
+    settle();
+    ASSERT_EQ(shown()["datasets"].size(), 1u);
+    const auto listed = names();
+    ASSERT_FALSE(listed.empty());
+
+    // On Refresh: told, and the dataset and its documents stay.
+    sandbox->script(settings, "GET", refused);
+    page.onIntent("refresh", {});
+    settle();
+    EXPECT_EQ(shown()["error"], "The database is unavailable");
+    EXPECT_EQ(shown()["datasets"].size(), 1u);
+    EXPECT_EQ(names(), listed);
+  }
+
+  // Opened while it fails: told, and not taken for a workspace without a knowledge base.
+  sandbox->script(settings, "GET", refused);
+  KnowledgePage page(view());
+  settle();
+  EXPECT_EQ(shown()["error"], "The database is unavailable");
+  EXPECT_TRUE(shown()["noDataset"].is_null());
+
+  page.onIntent("refresh", {});
+  settle();
+  EXPECT_TRUE(shown()["error"].is_null());
+  EXPECT_EQ(shown()["datasets"].size(), 1u);
+}
+
 TEST_F(KnowledgePageTest, TheFeedPreferenceIsReadAndWrittenPerDatasetAndAFailedWriteReverts) {
   KnowledgePage page(view());
   settle();
