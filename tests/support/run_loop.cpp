@@ -12,16 +12,11 @@ bool runUntil(asio::io_context& io, const std::function<bool()>& done, std::chro
 }
 
 void runTask(asio::io_context& io, Task<void> task, std::chrono::milliseconds limit) {
-  std::exception_ptr failure;
-  bool finished = false;
-  asio::co_spawn(io, std::move(task), [&](std::exception_ptr e) {
-    failure = e;
-    finished = true;
-  });
-  if (!runUntil(
-          io, [&] { return finished; }, limit))
-    throw std::runtime_error("task did not finish in time");
-  if (failure) std::rethrow_exception(failure);
+  auto finishing = [](Task<void> inner) -> Task<bool> {
+    co_await std::move(inner);
+    co_return true;
+  };
+  runTask(io, finishing(std::move(task)), limit);
 }
 
 }  // namespace tavrel::test

@@ -1,7 +1,10 @@
 #pragma once
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -20,22 +23,35 @@ inline void runReady(asio::io_context& io) {
 bool runUntil(asio::io_context& io, const std::function<bool()>& done,
               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// What a spawned task left for the test that waits on it. Shared with the task's completion, so a
+// task that outlives a timed-out wait finishes into live memory; the wait's timeout cancels it.
+template <typename T>
+struct SpawnedTask {
+  std::optional<T> result;
+  std::exception_ptr failure;
+  bool finished = false;
+  asio::cancellation_signal cancel;
+};
+
 // Runs the coroutine on `io` while `drive(finished)` turns the loop, and returns its result,
 // rethrowing its failure.
 template <typename T>
 T runTaskWith(asio::io_context& io, Task<T> task, const std::function<void(const bool& finished)>& drive) {
-  std::optional<T> result;
-  std::exception_ptr failure;
-  bool finished = false;
-  asio::co_spawn(io, std::move(task), [&](std::exception_ptr e, T value) {
-    failure = e;
-    if (!e) result.emplace(std::move(value));
-    finished = true;
-  });
-  drive(finished);
-  if (!finished) throw std::runtime_error("task did not finish in time");
-  if (failure) std::rethrow_exception(failure);
-  return std::move(*result);
+  auto spawned = std::make_shared<SpawnedTask<T>>();
+  asio::co_spawn(
+      io, std::move(task),
+      asio::bind_cancellation_slot(spawned->cancel.slot(), [spawned](std::exception_ptr e, T value) {
+        spawned->failure = e;
+        if (!e) spawned->result.emplace(std::move(value));
+        spawned->finished = true;
+      }));
+  drive(spawned->finished);
+  if (!spawned->finished) {
+    spawned->cancel.emit(asio::cancellation_type::terminal);
+    throw std::runtime_error("task did not finish in time");
+  }
+  if (spawned->failure) std::rethrow_exception(spawned->failure);
+  return std::move(*spawned->result);
 }
 
 // Runs the coroutine to completion on `io` and returns its result, rethrowing its failure.
