@@ -1,4 +1,5 @@
 import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Trash2, X } from "lucide-preact";
+import { iconMaskImage } from "../../ui/iconMask";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ListSearch } from "../../ui/ListSearch";
 import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
@@ -19,7 +20,7 @@ export function HistoryPage() {
   const send: Send = (name, args = {}) => view.intent("history", name, args);
 
   return (
-    <section class={`page ${styles.page}`}>
+    <section class={`page ${styles.page}`} style={rowIconImages()}>
       <header class={styles.header}>
         <div>
           <h1 class={`page-title ${styles.title}`}>
@@ -59,6 +60,17 @@ export function HistoryPage() {
   );
 }
 
+// The icons every row repeats, as masks its style sheet paints (no SVG elements per row): made once.
+let rowIcons: Record<string, string> | undefined;
+function rowIconImages(): Record<string, string> {
+  rowIcons ??= {
+    "--icon-message-square": iconMaskImage(MessageSquare),
+    "--icon-pencil": iconMaskImage(Pencil),
+    "--icon-trash": iconMaskImage(Trash2),
+  };
+  return rowIcons;
+}
+
 function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
   return (
     <>
@@ -66,7 +78,7 @@ function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
         <RenameField row={row} send={send} />
       ) : (
         <button type="button" class={styles.open} data-row-id={row.id} onClick={() => send("open", { id: row.id })}>
-          <MessageSquare size={18} aria-hidden="true" class={styles.rowIcon} />
+          <span class={styles.rowIcon} aria-hidden="true" />
           <RowText row={row} />
         </button>
       )}
@@ -97,23 +109,21 @@ function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
           <>
             <button
               type="button"
-              class="icon-button"
+              class={`icon-button ${styles.renameIcon}`}
               aria-label="Rename"
               title="Rename"
               disabled={row.busy}
               onClick={() => send("rename", { id: row.id })}
-            >
-              <Pencil size={16} aria-hidden="true" />
-            </button>
+            />
             <button
               type="button"
-              class={`icon-button ${rowParts.delete}`}
+              class={`icon-button ${rowParts.delete} ${row.busy ? "" : styles.deleteIcon}`}
               aria-label="Delete"
               title="Delete"
               disabled={row.busy}
               onClick={() => send("delete", { id: row.id })}
             >
-              {row.busy ? <LoaderCircle size={16} class="spin" aria-hidden="true" /> : <Trash2 size={16} aria-hidden="true" />}
+              {row.busy && <LoaderCircle size={16} class="spin" aria-hidden="true" />}
             </button>
           </>
         )}
@@ -158,7 +168,7 @@ function RenameField({ row, send }: { row: HistoryRow; send: Send }) {
   }, []);
   return (
     <div class={styles.editing}>
-      <MessageSquare size={18} aria-hidden="true" class={styles.rowIcon} />
+      <span class={styles.rowIcon} aria-hidden="true" />
       <input
         ref={field}
         class={`text-input ${styles.field}`}
