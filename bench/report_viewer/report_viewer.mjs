@@ -17,6 +17,7 @@
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { launchBrowser, root, sandboxControl, signIn, startServices, waitMs } from "../../tests/e2e/browser/services.mjs";
+import { recordViewWork, spread } from "../view_work.mjs";
 
 const { values } = parseArgs({
   options: { build: { type: "string", default: "build/release" }, runs: { type: "string", default: "15" } },
@@ -97,13 +98,6 @@ function reportMarkdown(targetBytes) {
   return lines.join("\n");
 }
 
-function spread(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  const f = (ms) => ms.toFixed(1);
-  return `median ${f(median)} ms, min ${f(sorted[0])} ms, max ${f(sorted[sorted.length - 1])} ms (${sorted.length} runs)`;
-}
-
 const markdown = reportMarkdown(1 << 20);
 const services = await startServices(resolve(root, values.build));
 const browser = await launchBrowser();
@@ -113,36 +107,12 @@ try {
     reports: [{ title, period: "2026", report_json: markdown, created_at: "2026-12-01T10:00:00.000Z" }],
   });
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ignoreHTTPSErrors: true });
-  // Times each `page.reports` state message: its task (from the message event to the next task)
-  // and the frame after it (from its animation-frame callbacks to the next task). Collects the
-  // long animation frames Chromium reports.
+  // The view's work on each `page.reports` state message, and the long animation frames
+  // Chromium reports.
+  await recordViewWork(context, { slices: "page\\.reports" });
   await context.addInitScript(() => {
-    const work = (window.__viewWork = []);
     const frames = (window.__longFrames = []);
     new PerformanceObserver((list) => frames.push(...list.getEntries())).observe({ type: "long-animation-frame" });
-    const afterThisTask = (done) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => done(performance.now());
-      channel.port2.postMessage(0);
-    };
-    const Native = window.WebSocket;
-    window.WebSocket = class extends Native {
-      constructor(...args) {
-        super(...args);
-        this.addEventListener("message", (message) => {
-          if (typeof message.data !== "string" || !/"slice":"page\.reports"/.test(message.data.slice(0, 80))) return;
-          const start = performance.now();
-          afterThisTask((end) => {
-            const record = { at: start, bytes: message.data.length, task: end - start, frame: 0 };
-            work.push(record);
-            requestAnimationFrame(() => {
-              const frame = performance.now();
-              setTimeout(() => (record.frame = performance.now() - frame), 0);
-            });
-          });
-        });
-      }
-    };
   });
   const page = await context.newPage();
   page.setDefaultTimeout(waitMs);

@@ -18,6 +18,7 @@
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { launchBrowser, root, sandboxControl, signIn, startServices } from "../../tests/e2e/browser/services.mjs";
+import { recordViewWork, spread } from "../view_work.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -127,56 +128,13 @@ const unknown = (values.only ?? []).filter((id) => !pages.some((list) => list.id
 if (unknown.length > 0) throw new Error(`--only takes ${pages.map((list) => list.id).join(", ")}, not ${unknown.join(", ")}`);
 const measured = values.only ? pages.filter((list) => values.only.includes(list.id)) : pages;
 
-function spread(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  const f = (ms) => ms.toFixed(1);
-  return `median ${f(median)} ms, min ${f(sorted[0])} ms, max ${f(sorted[sorted.length - 1])} ms (${sorted.length} runs)`;
-}
-
 const services = await startServices(resolve(root, values.build));
 for (const list of measured) if (list.seed) await sandboxControl(services, ...list.seed());
 const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, ignoreHTTPSErrors: true });
-  // Times each state message of the measured pages: its task (from the message event to the next
-  // task) and the frame after it (from its animation-frame callbacks to the next task); and each
-  // key's own task.
-  await context.addInitScript(() => {
-    const work = (window.__viewWork = []);
-    const afterThisTask = (done) => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => done(performance.now());
-      channel.port2.postMessage(0);
-    };
-    const Native = window.WebSocket;
-    window.WebSocket = class extends Native {
-      constructor(...args) {
-        super(...args);
-        this.addEventListener("message", (message) => {
-          const head = typeof message.data === "string" ? message.data.slice(0, 80) : "";
-          if (!/"slice":"page\.(history|data|insights)"/.test(head)) return;
-          const start = performance.now();
-          afterThisTask((end) => {
-            const record = { task: end - start, frame: 0 };
-            work.push(record);
-            requestAnimationFrame(() => {
-              const frame = performance.now();
-              setTimeout(() => (record.frame = performance.now() - frame), 0);
-            });
-          });
-        });
-      }
-    };
-    document.addEventListener(
-      "keydown",
-      () => {
-        const start = performance.now();
-        afterThisTask((end) => work.push({ task: end - start, frame: 0 }));
-      },
-      { capture: true },
-    );
-  });
+  // The view's work on each state message of the measured pages, and each key's own task.
+  await recordViewWork(context, { slices: "page\\.(history|data|insights)(\\.rows)?", keys: true });
   const page = await context.newPage();
   page.setDefaultTimeout(120000);
   await signIn(page, services);
