@@ -12,3 +12,12 @@ export function iconMaskImage(Icon: ComponentType<LucideProps>): string {
   render(null, holder);
   return image;
 }
+
+/**
+ * The icons as custom properties (`--icon-*`) holding their mask images, for a list's `style`:
+ * made on the first call and kept.
+ */
+export function iconMaskProperties(icons: Record<string, ComponentType<LucideProps>>): () => Record<string, string> {
+  let properties: Record<string, string> | undefined;
+  return () => (properties ??= Object.fromEntries(Object.entries(icons).map(([name, Icon]) => [name, iconMaskImage(Icon)])));
+}

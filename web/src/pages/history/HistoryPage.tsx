@@ -1,5 +1,5 @@
 import { Check, History, LoaderCircle, MessageSquare, Pencil, RefreshCw, Trash2, X } from "lucide-preact";
-import { iconMaskImage } from "../../ui/iconMask";
+import { iconMaskProperties } from "../../ui/iconMask";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ListSearch } from "../../ui/ListSearch";
 import { ListEmpty, ListLoading, RowList, rowParts } from "../../ui/RowList";
@@ -60,16 +60,12 @@ export function HistoryPage() {
   );
 }
 
-// The icons every row repeats, as masks its style sheet paints (no SVG elements per row): made once.
-let rowIcons: Record<string, string> | undefined;
-function rowIconImages(): Record<string, string> {
-  rowIcons ??= {
-    "--icon-message-square": iconMaskImage(MessageSquare),
-    "--icon-pencil": iconMaskImage(Pencil),
-    "--icon-trash": iconMaskImage(Trash2),
-  };
-  return rowIcons;
-}
+// The icons every row repeats, as masks its style sheet paints (no SVG elements per row).
+const rowIconImages = iconMaskProperties({
+  "--icon-message-square": MessageSquare,
+  "--icon-pencil": Pencil,
+  "--icon-trash": Trash2,
+});
 
 function ConversationRow({ row, send }: { row: HistoryRow; send: Send }) {
   return (

@@ -11,25 +11,21 @@ import {
   Sparkles,
   TriangleAlert,
 } from "lucide-preact";
-import { iconMaskImage } from "../../ui/iconMask";
+import { iconMaskProperties } from "../../ui/iconMask";
 import { useSlice, useView } from "../../ui/ViewContext";
 import type { InsightCard } from "./InsightsState";
 import styles from "./InsightsPage.module.css";
 
-// The cards' icons, as masks their style sheet paints (no SVG elements in 50 cards): made once.
-let cardIcons: Record<string, string> | undefined;
-function cardIconImages(): Record<string, string> {
-  cardIcons ??= {
-    "--icon-shield-alert": iconMaskImage(ShieldAlert),
-    "--icon-triangle-alert": iconMaskImage(TriangleAlert),
-    "--icon-info": iconMaskImage(Info),
-    "--icon-circle": iconMaskImage(Circle),
-    "--icon-circle-check": iconMaskImage(CircleCheck),
-    "--icon-arrow-right": iconMaskImage(ArrowRight),
-    "--icon-external-link": iconMaskImage(ExternalLink),
-  };
-  return cardIcons;
-}
+// The cards' icons, as masks their style sheet paints (no SVG elements in 50 cards).
+const cardIconImages = iconMaskProperties({
+  "--icon-shield-alert": ShieldAlert,
+  "--icon-triangle-alert": TriangleAlert,
+  "--icon-info": Info,
+  "--icon-circle": Circle,
+  "--icon-circle-check": CircleCheck,
+  "--icon-arrow-right": ArrowRight,
+  "--icon-external-link": ExternalLink,
+});
 
 /** A link to the web portal: the shell opens it in the system browser. */
 function PortalLink({ href, class: className, children }: { href: string; class: string; children: preact.ComponentChildren }) {
