@@ -114,7 +114,7 @@ TEST_F(DataPageTest, ListsEveryKindOfSourceWithItsTextsTabsAndCounters) {
   EXPECT_EQ((*rowNamed("README"))["analytics"], false);
 
   std::vector<std::string> tabs;
-  for (const auto page = shown(); const auto& tab : page["tabs"]) tabs.push_back(tab["label"]);
+  for (const auto state = shown(); const auto& tab : state["tabs"]) tabs.push_back(tab["label"]);
   const auto knowledge = shown()["rows"].size() - 7;  // the demo documents besides README
   EXPECT_EQ(tabs, (std::vector<std::string>{"All (" + std::to_string(shown()["rows"].size()) + ")",
                                             "Files (1)", "Connected (4)", "Datasets (4)",
